@@ -1,0 +1,4 @@
+#include "state.h"
+#include "targets/targets.h"
+
+int main() { return 0; }

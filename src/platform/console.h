@@ -1,0 +1,28 @@
+// Console and process access: standard output and error, the logger and the
+// process exit. Every write goes out at once (no buffering in the tool), so
+// lines on the two streams appear in the order in which they were produced.
+#ifndef QBS_PLATFORM_CONSOLE_H_
+#define QBS_PLATFORM_CONSOLE_H_
+
+#include <string_view>
+
+namespace platform {
+
+// Writes the bytes as they are; no line end is added.
+void writeStdout(std::string_view text);
+void writeStderr(std::string_view text);
+
+// Writes a logger line to standard error: the local date and time as
+// "YYYY/MM/DD hh:mm:ss", a blank, `message`, and LF unless `message` already
+// ends with LF.
+void logLine(std::string_view message);
+
+// logLine(message), then ends the process with status 1.
+[[noreturn]] void logFatal(std::string_view message);
+
+// Ends the process at once with `status`.
+[[noreturn]] void exitProcess(int status);
+
+}  // namespace platform
+
+#endif  // QBS_PLATFORM_CONSOLE_H_

@@ -1,0 +1,4 @@
+#include "targets/targets.h"
+
+// Not built yet: selecting this target writes nothing.
+void SetNpmVersion() {}

@@ -1,0 +1,21 @@
+// The version record: the project's major, minor and patch numbers and its
+// prerelease tag, with its two text forms.
+#ifndef QBS_VERSION_VERSION_CONFIG_H_
+#define QBS_VERSION_VERSION_CONFIG_H_
+
+#include <cstdint>
+#include <string>
+
+struct versionConfig {
+  int64_t Major = 0;
+  int64_t Minor = 0;
+  int64_t Patch = 0;
+  std::string Prerelease;  // empty: no prerelease tag; never validated
+
+  // "MAJOR.MINOR.PATCH", then "-" and the tag byte for byte when one is set.
+  std::string SemanticString() const;
+  // "MAJOR.MINOR.PATCH" without the tag.
+  std::string SemanticStringWOPrerelease() const;
+};
+
+#endif  // QBS_VERSION_VERSION_CONFIG_H_
