@@ -1,0 +1,5 @@
+#include "version/version_file.h"
+
+void loadYamlFile() {}
+
+void saveYamlFile() {}
