@@ -1,4 +1,111 @@
+// The program's entry: the option table, the run sequence and the dispatch
+// to one target writer.
+#include <string>
+#include <vector>
+
+#include "cli/flag_set.h"
+#include "platform/console.h"
 #include "state.h"
 #include "targets/targets.h"
+#include "version/version_file.h"
 
-int main() { return 0; }
+namespace {
+
+void registerOptions(cli::FlagSet* flags, Options* o) {
+  flags->addSwitch("inc", "i", "increment patch version.", &o->inc);
+  flags->addSwitch("incminor", "m", "increment minor version.", &o->incminor);
+  flags->addSwitch("incmajor", "n", "increment major version.", &o->incmajor);
+  flags->addText("pre", "p", "prerelease string", &o->pre);
+  flags->addText("file", "f", "the file to set the verion into", &o->file);
+  flags->addText("env", "e",
+                 "the enviroment to set the version to. \r\n"
+                 "npm: using npm package.json file\r\n"
+                 "vs: visual studio file\r\n"
+                 "iss: inno setup version\r\n"
+                 "gores: winres integration for go",
+                 &o->env);
+  flags->addText("prop", "o",
+                 "the property for the dfferent env.. \r\n"
+                 "iss: inno setup define variable for the version\r\n"
+                 "gores: list of all key pathes",
+                 &o->prop);
+}
+
+// Calls the one target writer that `env` names, or none.
+void processVersion() {
+  struct Target {
+    const char* env;
+    void (*writer)();
+  };
+  static const Target kTargets[] = {
+      {"npm", SetNpmVersion},       {"vs", SetVisualStudioVersion},
+      {"iss", SetInnoSetupVersion}, {"gores", SetGoResVersion},
+      {"txt", SetTxtVersion},       {"ino", SetInoVersion},
+      {"go", SetGoVersion},
+  };
+  for (const Target& t : kTargets) {
+    if (state::options.env == t.env) {
+      t.writer();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cli::FlagSet flags;
+  registerOptions(&flags, &state::options);
+  bool changed = false;
+
+  loadYamlFile();
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string err;
+  switch (flags.parse(args, &err)) {
+    case cli::FlagSet::Outcome::kOk:
+      break;
+    case cli::FlagSet::Outcome::kHelp:
+      platform::writeStderr(flags.usage(argc > 0 ? argv[0] : ""));
+      platform::writeStdout("flags: help requested\n");
+      return 2;
+    case cli::FlagSet::Outcome::kError:
+      platform::writeStderr(err + "\n" + flags.usage(argc > 0 ? argv[0] : ""));
+      platform::writeStdout(err + "\n");
+      return 2;
+  }
+
+  versionConfig& v = state::version;
+  const Options& o = state::options;
+  // Each increment adds one and leaves the lower numbers as they were.
+  if (o.incmajor) {
+    ++v.Major;
+    platform::writeStdout("increment major: " + std::to_string(v.Major) + "\r\n");
+    changed = true;
+  }
+  if (o.incminor) {
+    ++v.Minor;
+    platform::writeStdout("increment minor: " + std::to_string(v.Minor) + "\r\n");
+    changed = true;
+  }
+  if (o.inc) {
+    ++v.Patch;
+    platform::writeStdout("increment patch: " + std::to_string(v.Patch) + "\r\n");
+    changed = true;
+  }
+  if (!o.pre.empty()) {
+    changed = true;
+    if (o.pre == " ") {
+      v.Prerelease.clear();
+      platform::writeStdout("prerelease resetted\n");
+    } else {
+      v.Prerelease = o.pre;
+      platform::writeStdout("prerelease changed: " + o.pre + "\r\n");
+    }
+  }
+  if (changed) saveYamlFile();
+
+  platform::writeStdout("version for processing: " + v.SemanticString() + "\r\n");
+  processVersion();
+  return 0;
+}
