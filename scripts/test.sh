@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors, and runs every test:
+#  1. the unit and end-to-end tests (ctest) and the conformance cases on build/
+#  2. the same again under AddressSanitizer and UndefinedBehaviorSanitizer
+#  3. every fuzz target, built with clang, for QBS_FUZZ_SECONDS seconds each
+#     (default 30 under CI, 0 = skip elsewhere)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+shared=${QBS_SHARED:-$(cd "$root/.." && pwd)/shared}
+cases=(version_file.json command_line.json)
+fuzz_seconds=${QBS_FUZZ_SECONDS:-$([ "${CI:-}" = true ] && echo 30 || echo 0)}
+
+"$root/scripts/setup.sh"
+cd "$root"
+
+conformance() {
+  local bin=$1
+  if [ -f "$shared/conformance/run.py" ]; then
+    python3 "$shared/conformance/run.py" --bin "$bin" \
+      "${cases[@]/#/$shared/conformance/cases/}"
+  else
+    echo "conformance: $shared/conformance not found, skipped"
+  fi
+}
+
+echo "== build (warnings as errors)"
+scripts/build.sh build
+echo "== unit and end-to-end tests"
+(cd build && ctest --output-on-failure)
+echo "== conformance cases"
+conformance build/quillbrookstamp
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+scripts/build.sh build-asan -DQBS_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure)
+conformance build-asan/quillbrookstamp
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== fuzz targets, $fuzz_seconds s each"
+  CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQBS_FUZZ=ON -DQBS_SANITIZE=ON \
+    -DQBS_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  for target in build-fuzz/*_fuzz; do
+    name=$(basename "$target" _fuzz)
+    corpus=$(mktemp -d)
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+    echo "-- $name"
+    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+      "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
+    rm -rf "$corpus"
+  done
+fi
+echo "== all tests passed"
