@@ -5,6 +5,7 @@
 
 #include "cli/flag_set.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "state.h"
 #include "targets/targets.h"
 #include "version/version_file.h"
@@ -54,23 +55,26 @@ void processVersion() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> commandLine = platform::commandLine(argc, argv);
+  const std::string program = commandLine.empty() ? "" : commandLine.front();
+  std::vector<std::string> args(commandLine.begin() + (commandLine.empty() ? 0 : 1),
+                                commandLine.end());
   cli::FlagSet flags;
   registerOptions(&flags, &state::options);
   bool changed = false;
 
   loadYamlFile();
 
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string err;
   switch (flags.parse(args, &err)) {
     case cli::FlagSet::Outcome::kOk:
       break;
     case cli::FlagSet::Outcome::kHelp:
-      platform::writeStderr(flags.usage(argc > 0 ? argv[0] : ""));
+      platform::writeStderr(flags.usage(program));
       platform::writeStdout("flags: help requested\n");
       return 2;
     case cli::FlagSet::Outcome::kError:
-      platform::writeStderr(err + "\n" + flags.usage(argc > 0 ? argv[0] : ""));
+      platform::writeStderr(err + "\n" + flags.usage(program));
       platform::writeStdout(err + "\n");
       return 2;
   }
