@@ -1,0 +1,38 @@
+// Stamping a version into an installer script: the pure core of the "iss"
+// target writer, bytes in and bytes out.
+//
+// A define line begins with the seven bytes "#define" at its very first byte
+// (so "#defined" counts too, a leading blank or tab does not). Its name is
+// the second piece when the line is cut at every single blank: the text
+// between the first and the second blank, or up to the end of the line.
+// Every define line whose name equals the wanted name under simple Unicode
+// case folding is replaced by `#define NAME "VERSION"` with a marker comment
+// line in front of it. Marker lines already in the script are dropped, so a
+// second run gives the same text apart from the version. When nothing
+// matched, a marker and a new define go on top. Every line is written back
+// with CR LF.
+#ifndef QBS_TARGETS_INNO_SCRIPT_H_
+#define QBS_TARGETS_INNO_SCRIPT_H_
+
+#include <string>
+#include <string_view>
+
+namespace inno {
+
+// The marker comment put in front of every define the tool writes.
+inline constexpr std::string_view kMarkerLine = ";version number set by Quillbrookstamp.";
+
+// The name piece of `line` when it is a define line that holds a blank;
+// returns false for other lines, which are kept as they are. The name may be
+// empty ("#define  X": two blanks) and then matches nothing useful.
+bool defineNameOf(std::string_view line, std::string_view* name);
+
+// The new script for `script` (any bytes; lines as LineReader reads them)
+// with the define `name` set to `version`. `name` is written in its own
+// letter case, whatever the case found in the script.
+std::string stampInnoScript(std::string_view script, std::string_view name,
+                            std::string_view version);
+
+}  // namespace inno
+
+#endif  // QBS_TARGETS_INNO_SCRIPT_H_

@@ -1,0 +1,93 @@
+#include "targets/inno_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(DefineNameOf, SecondBlankSeparatedPiece) {
+  static const struct {
+    const char* line;
+    const char* name;  // nullptr: not a define line with a name
+  } kCases[] = {
+      {"#define MyAppVersion \"1.0\"", "MyAppVersion"},
+      {"#define MyAppVersion", "MyAppVersion"},
+      {"#define MyAppVersion\t\"1.0\"", "MyAppVersion\t\"1.0\""},  // only blanks cut
+      {"#define  MyAppVersion \"1.0\"", ""},                       // two blanks
+      {"#define ", ""},
+      {"#defined Name 1", "Name"},           // first word only begins with #define
+      {"#define\tName \"1.0\"", "\"1.0\""},  // the first blank comes after the tab
+      {"#define", nullptr},                  // no blank: no name
+      {"#define\tName", nullptr},
+      {" #define Name \"1.0\"", nullptr},  // not at the first byte
+      {"\t#define Name", nullptr},
+      {"; #define Name", nullptr},
+      {"#DEFINE Name \"1.0\"", nullptr},  // the keyword is case-sensitive
+      {"", nullptr},
+  };
+  for (const auto& c : kCases) {
+    std::string_view name;
+    const bool ok = inno::defineNameOf(c.line, &name);
+    EXPECT_EQ(ok, c.name != nullptr) << c.line;
+    if (ok && c.name) {
+      EXPECT_EQ(name, c.name) << c.line;
+    }
+  }
+}
+
+constexpr const char* kMarker = ";version number set by Quillbrookstamp.\r\n";
+
+TEST(StampInnoScript, RewritesMatchesAndInsertsOtherwise) {
+  static const struct {
+    const char* script;
+    const char* name;
+    std::string want;
+  } kCases[] = {
+      // Unicode letters fold too: Σ, σ and final ς are one letter.
+      {"#define \xcf\x82"
+       "ETUP_VER \"1\"\n",
+       "\xce\xa3"
+       "etup_ver",
+       std::string(kMarker) + "#define \xce\xa3"
+                              "etup_ver \"1.2.3\"\r\n"},
+      {"#define KELVIN 1\r\n",
+       "\xe2\x84\xaa"
+       "elvin",
+       std::string(kMarker) + "#define \xe2\x84\xaa"
+                              "elvin \"1.2.3\"\r\n"},
+      // "#defined" counts; a tab after the keyword leaves no name to match.
+      {"#defined V x\r\n#define\tV x\r\n", "v",
+       std::string(kMarker) + "#define v \"1.2.3\"\r\n#define\tV x\r\n"},
+      // A CR inside a line stays; a marker with a CR before its own CR LF is
+      // not the marker and stays as well.
+      {"a\rb\r\n;version number set by Quillbrookstamp.\r\r\n", "V",
+       std::string(kMarker) + "#define V \"1.2.3\"\r\na\rb\r\n"
+                              ";version number set by Quillbrookstamp.\r\r\n"},
+      // A marker before an unrelated define is dropped; the new one goes on top.
+      {";version number set by Quillbrookstamp.\n#define Other 1\n", "V",
+       std::string(kMarker) + "#define V \"1.2.3\"\r\n#define Other 1\r\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(inno::stampInnoScript(c.script, c.name, "1.2.3"), c.want)
+        << testing::PrintToString(c.script);
+  }
+}
+
+TEST(StampInnoScript, SecondRunOnlyChangesTheVersion) {
+  const std::string script =
+      "#define AppName \"Demo\"\n#define AppVersion \"0.1\"\n\n[Setup]\nVersion={#AppVersion}";
+  const std::string once = inno::stampInnoScript(script, "appversion", "1.0.0-rc.1");
+  const std::string twice = inno::stampInnoScript(once, "appversion", "1.0.1");
+  EXPECT_EQ(twice, "#define AppName \"Demo\"\r\n" + std::string(kMarker) +
+                       "#define appversion \"1.0.1\"\r\n\r\n[Setup]\r\nVersion={#AppVersion}\r\n");
+  EXPECT_EQ(inno::stampInnoScript(twice, "appversion", "1.0.1"), twice);
+}
+
+TEST(StampInnoScript, LongLinesComeBackWhole) {
+  const std::string longLine(200000, 'x');
+  EXPECT_EQ(inno::stampInnoScript("#define V 1\n" + longLine, "V", "2"),
+            std::string(kMarker) + "#define V \"2\"\r\n" + longLine + "\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "targets/lines.h"
+
+#include <cstring>
+#include <limits>
+
+#include "text/quote.h"
+
+namespace lines {
+
+bool LineReader::next(std::string_view* line) {
+  if (pos_ >= text_.size()) return false;
+  const char* start = text_.data() + pos_;
+  const size_t left = text_.size() - pos_;
+  const void* lf = std::memchr(start, '\n', left);
+  size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : left;
+  pos_ += lf ? len + 1 : len;
+  if (len > 0 && start[len - 1] == '\r') --len;
+  *line = std::string_view(start, len);
+  return true;
+}
+
+namespace {
+
+// Byte offset where the piece numbered `index` begins, or npos when the
+// text has no such piece. `index` must not be negative.
+size_t pieceStart(std::string_view text, int64_t index) {
+  size_t pos = 0;
+  for (int64_t k = 0; k < index; ++k) {
+    const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
+    if (lf == nullptr) return std::string_view::npos;
+    pos = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+  }
+  return pos;
+}
+
+}  // namespace
+
+int64_t countPieces(std::string_view text) {
+  int64_t count = 1;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (lf == nullptr) break;
+    ++count;
+    p = static_cast<const char*>(lf) + 1;
+  }
+  return count;
+}
+
+bool replacePiece(std::string* text, int64_t index, std::string_view replacement) {
+  if (index < 0) return false;
+  const size_t begin = pieceStart(*text, index);
+  if (begin == std::string_view::npos) return false;
+  const size_t lf = text->find('\n', begin);
+  const size_t end = lf == std::string::npos ? text->size() : lf;
+  const size_t newSize = text->size() - (end - begin) + replacement.size();
+  if (newSize <= text->capacity()) {
+    text->replace(begin, end - begin, replacement);
+    return true;
+  }
+  // Growing past the capacity would let the string double; build the result
+  // at its exact size instead.
+  std::string out;
+  out.reserve(newSize);
+  out.append(*text, 0, begin);
+  out.append(replacement);
+  out.append(*text, end, std::string::npos);
+  text->swap(out);
+  return true;
+}
+
+bool parseLineIndex(std::string_view text, int64_t* value, std::string* err) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool wellFormed = i < text.size();
+  for (size_t k = i; k < text.size() && wellFormed; ++k) {
+    wellFormed = text[k] >= '0' && text[k] <= '9';
+  }
+  if (!wellFormed) {
+    *err = "ParseInt: parsing " + quoteText(text) + ": invalid syntax";
+    return false;
+  }
+  // Accumulate as a negative number, whose range is one larger.
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  int64_t acc = 0;
+  for (; i < text.size(); ++i) {
+    const int digit = text[i] - '0';
+    if (acc < (kMin + digit) / 10) {
+      *err = "ParseInt: parsing " + quoteText(text) + ": value out of range";
+      return false;
+    }
+    acc = acc * 10 - digit;
+  }
+  if (!negative && acc == kMin) {
+    *err = "ParseInt: parsing " + quoteText(text) + ": value out of range";
+    return false;
+  }
+  *value = negative ? acc : -acc;
+  return true;
+}
+
+}  // namespace lines
