@@ -1,0 +1,175 @@
+// JSON documents for the writers that edit JSON files in place: a reader that
+// turns the bytes of a file into a Document, member lookup and replacement,
+// and a writer that turns the Document back into compact canonical bytes
+// (no whitespace, object members sorted by key byte by byte, fixed string
+// escaping, every number in its shortest form).
+//
+// The reader accepts exactly RFC 8259 JSON (no byte order mark, comments or
+// other extensions), nested at most 10000 arrays and objects deep. A document
+// whose top level is an object or `null` is accepted; anything else at the top
+// level is refused with a decoding error.
+//
+// Memory: a Document keeps the input bytes it was read from and points into
+// them for every text that needed no decoding, so reading copies little.
+// Values are 16 bytes each, with no heap node of their own; object members
+// and array elements are kept in per-document chunked stores.
+#ifndef QBS_TARGETS_JSON_H_
+#define QBS_TARGETS_JSON_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace json {
+
+enum class Kind : uint8_t {
+  kNull,
+  kFalse,
+  kTrue,
+  kNumber,
+  kString,
+  kArray,
+  kObject,
+};
+
+// One value. Texts and children live in the Document that holds the value;
+// a Value means nothing outside it.
+struct Value {
+  // Number: the bits of the double. Text: the byte offset of its bytes (in
+  // the document's input or, with kInArena, in its arena). Array or object:
+  // the index of the first element or member in the document's stores.
+  uint64_t payload;
+  // Bits 0-55: the text's length in bytes or the number of children.
+  // Bits 56-59: the Kind. Bits 60-61: the text flags below.
+  uint64_t meta;
+
+  static constexpr uint64_t kSizeMask = (uint64_t{1} << 56) - 1;
+  static constexpr uint64_t kInArena = uint64_t{1} << 60;
+  static constexpr uint64_t kValidUtf8 = uint64_t{1} << 61;  // known valid
+
+  static Value make(Kind kind, uint64_t payload, uint64_t size,
+                    uint64_t flags = 0) {
+    return Value{payload, (size & kSizeMask) |
+                              (uint64_t{static_cast<uint8_t>(kind)} << 56) |
+                              flags};
+  }
+  Kind kind() const { return static_cast<Kind>((meta >> 56) & 0xF); }
+  uint64_t size() const { return meta & kSizeMask; }
+  bool isObject() const { return kind() == Kind::kObject; }
+};
+
+struct Member {
+  Value key;  // always a text
+  Value value;
+};
+
+// An append-only array in fixed-size chunks: it never moves what it holds,
+// so growing it costs no copy and no transient double of its memory.
+template <typename T>
+class ChunkedArray {
+ public:
+  static constexpr unsigned kShift = 15;
+  static constexpr size_t kChunk = size_t{1} << kShift;
+
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
+  const T& operator[](size_t i) const {
+    return chunks_[i >> kShift][i & (kChunk - 1)];
+  }
+  void append(const T* items, size_t n) {
+    while (n > 0) {
+      size_t offset = size_ & (kChunk - 1);
+      if (offset == 0 && (size_ >> kShift) == chunks_.size()) {
+        chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunk));
+      }
+      size_t take = kChunk - offset;
+      if (take > n) take = n;
+      T* dst = &chunks_[size_ >> kShift][offset];
+      for (size_t i = 0; i < take; ++i) dst[i] = items[i];
+      items += take;
+      size_ += take;
+      n -= take;
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  size_t size_ = 0;
+};
+
+// A decoded JSON document. Movable, not copyable. Member keys of every
+// object are unique and kept in ascending byte order.
+class Document {
+ public:
+  Document() = default;
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // The top level: an object, or null when the document was `null` (a
+  // missing root, which has no members and is written as `null`).
+  Value& root() { return root_; }
+  const Value& root() const { return root_; }
+
+  // The value of the member `key` (bytes compared exactly) of `object`, or
+  // nullptr when `object` is not an object or has no such member. The pointer
+  // stays valid as long as the document lives.
+  Value* findMember(const Value& object, std::string_view key);
+
+  // Replaces `*value` (a value of this document, of any kind) by a text
+  // holding a copy of `text`, which may be any bytes.
+  void setText(Value* value, std::string_view text);
+
+  // Accessors for the writer and for tests.
+  std::string_view text(const Value& v) const {
+    const char* base =
+        (v.meta & Value::kInArena) != 0 ? arena_.data() : input_.data();
+    return std::string_view(base + v.payload, v.size());
+  }
+  double number(const Value& v) const;
+  const Value& element(const Value& array, size_t i) const {
+    return elements_[array.payload + i];
+  }
+  const Member& member(const Value& object, size_t i) const {
+    return members_[object.payload + i];
+  }
+  // Size of the input the document was read from; a hint for the writer.
+  size_t inputSize() const { return input_.size(); }
+
+ private:
+  friend class JsonReader;
+
+  std::string input_;  // the bytes read; texts point into them
+  std::string arena_;  // texts that needed decoding, and replaced values
+  Value root_ = Value::make(Kind::kNull, 0, 0);
+  ChunkedArray<Value> elements_;
+  ChunkedArray<Member> members_;
+};
+
+// Reads `input` (the whole content of a file; the document takes it over).
+// On success fills `*doc` and returns true. On failure returns false and sets
+// `*err` to one line without line end:
+//  - "unexpected end of JSON input" when the input ends before the value is
+//    complete (an empty or all-blank input included);
+//  - "invalid character 'C' CONTEXT" for the first byte that breaks the
+//    grammar (the end of the input counting as a blank), e.g.
+//    "invalid character '}' looking for beginning of object key string";
+//  - "json: cannot unmarshal array into value of type object" (likewise
+//    "string", "number", "bool") when the top level is not an object or null;
+//  - "json: cannot unmarshal number 1e400 into value of type float64" for the
+//    first number too large for a double (the literal as written).
+// A grammar error anywhere wins over a decoding error.
+bool readJson(std::string input, Document* doc, std::string* err);
+
+// Encodes `doc` in compact canonical form into `*out` (replacing what it
+// held). Fails, with `*err` set and `*out` empty, only for a number that is
+// not finite, which the reader never produces.
+bool writeJson(const Document& doc, std::string* out, std::string* err);
+
+}  // namespace json
+
+#endif  // QBS_TARGETS_JSON_H_

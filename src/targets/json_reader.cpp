@@ -1,0 +1,660 @@
+// The JSON reader: one scanner that walks the input byte by byte with an
+// explicit stack of open arrays and objects (no recursion), checks the
+// grammar and, unless the top level is already known to be refused, builds
+// the values as it goes.
+//
+// Grammar errors end the read at once. Decoding errors (a number too large)
+// are remembered, the first one only, and returned at the end, so that a
+// grammar error later in the input still wins.
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "targets/json.h"
+#include "targets/json_utf8.h"
+
+namespace json {
+namespace {
+
+constexpr size_t kMaxDepth = 10000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Bytes that may be skipped inside a string without a closer look: 0x20 and
+// above, except the quote and the backslash.
+struct StringTable {
+  bool plain[256];
+  constexpr StringTable() : plain() {
+    for (int c = 0; c < 256; ++c) plain[c] = c >= 0x20 && c != '"' && c != '\\';
+  }
+};
+constexpr StringTable kString;
+
+// The offending byte as the error texts show it: the character U+0000 to
+// U+00FF with the byte's number, in single quotes.
+std::string showByte(uint8_t b) {
+  static const char kHex[] = "0123456789abcdef";
+  switch (b) {
+    case '\'': return "'\\''";
+    case '\\': return "'\\\\'";
+    case 0x07: return "'\\a'";
+    case 0x08: return "'\\b'";
+    case 0x0C: return "'\\f'";
+    case 0x0A: return "'\\n'";
+    case 0x0D: return "'\\r'";
+    case 0x09: return "'\\t'";
+    case 0x0B: return "'\\v'";
+    default: break;
+  }
+  std::string s = "'";
+  if (b < 0x20) {
+    s += "\\x";
+    s += kHex[b >> 4];
+    s += kHex[b & 0xF];
+  } else if (b < 0x7F) {
+    s += static_cast<char>(b);
+  } else if (b <= 0xA0 || b == 0xAD) {
+    // DEL, the C1 controls, the no-break space and the soft hyphen are not
+    // printable; they are shown as escapes.
+    s += "\\u00";
+    s += kHex[b >> 4];
+    s += kHex[b & 0xF];
+  } else {
+    s += static_cast<char>(0xC0 | (b >> 6));
+    s += static_cast<char>(0x80 | (b & 0x3F));
+  }
+  s += '\'';
+  return s;
+}
+
+const char* kindName(char first) {
+  switch (first) {
+    case '[': return "array";
+    case '"': return "string";
+    case 't':
+    case 'f': return "bool";
+    default: return "number";
+  }
+}
+
+// Whether a number literal that the conversion found out of range is too
+// large (true) rather than too small (false): the decimal exponent of its
+// first non-zero digit decides, since a too-small value lies below 1e-300
+// and a too-large one above 1e300.
+bool literalOverflows(const char* p, const char* e) {
+  if (*p == '-') ++p;
+  int64_t lead = 0;  // power of ten of the first non-zero digit
+  bool found = false;
+  const char* intStart = p;
+  while (p < e && isDigit(*p)) ++p;
+  const char* intEnd = p;
+  for (const char* q = intStart; q < intEnd; ++q) {
+    if (*q != '0') {
+      lead = static_cast<int64_t>(intEnd - q) - 1;
+      found = true;
+      break;
+    }
+  }
+  if (p < e && *p == '.') {
+    ++p;
+    const char* fracStart = p;
+    while (p < e && isDigit(*p)) {
+      if (!found && *p != '0') {
+        lead = -static_cast<int64_t>(p - fracStart) - 1;
+        found = true;
+      }
+      ++p;
+    }
+  }
+  if (!found) return false;  // all zeros: zero, never too large
+  int64_t exp = 0;
+  if (p < e && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    constexpr int64_t kCap = int64_t{1} << 52;  // far beyond any double
+    while (p < e) {
+      if (exp < kCap) exp = exp * 10 + (*p - '0');
+      ++p;
+    }
+    if (neg) exp = -exp;
+  }
+  return lead + exp > 0;
+}
+
+}  // namespace
+
+class JsonReader {
+ public:
+  // Gives `input` to a fresh `*doc` and reads it.
+  static bool run(std::string input, Document* doc, std::string* err) {
+    *doc = Document();
+    doc->input_ = std::move(input);
+    JsonReader reader(doc);
+    if (reader.read(err)) return true;
+    *doc = Document();
+    return false;
+  }
+
+ private:
+  explicit JsonReader(Document* doc)
+      : doc_(doc),
+        begin_(doc->input_.data()),
+        end_(doc->input_.data() + doc->input_.size()) {}
+
+  bool read(std::string* err);
+
+  struct Frame {
+    bool isObject;
+    size_t start;  // first scratch slot of this container's children
+  };
+
+  template <bool kBuild>
+  bool parse(const char* p, std::string* err);
+
+  const char* skipBlanks(const char* p) const {
+    while (p < end_ && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+      ++p;
+    }
+    return p;
+  }
+
+  // Sets `*err` for the byte at `p` (a blank at the end of the input).
+  bool syntaxError(const char* p, std::string_view context,
+                   std::string* err) const {
+    uint8_t b = p == end_ ? ' ' : static_cast<uint8_t>(*p);
+    *err = "invalid character ";
+    *err += showByte(b);
+    *err += ' ';
+    *err += context;
+    return false;
+  }
+  static bool endOfInput(std::string* err) {
+    *err = "unexpected end of JSON input";
+    return false;
+  }
+
+  // Scans the string whose opening quote is at `p`. Returns the byte after
+  // the closing quote, or nullptr with `*err` set. `*special` gets whether
+  // the string holds an escape (bit 0) or a byte of 0x80 and above (bit 1).
+  const char* scanString(const char* p, unsigned* special,
+                         std::string* err) const;
+  // Scans the number that starts at `p`; returns the byte after it, or
+  // nullptr with `*err` set. `*simple` tells whether it is a short integer.
+  const char* scanNumber(const char* p, bool* simple, std::string* err) const;
+  // Checks the literal `word` at `p`; returns the byte after it or nullptr.
+  const char* scanLiteral(const char* p, std::string_view word,
+                          std::string* err) const;
+
+  Value makeText(const char* body, const char* bodyEnd, unsigned special);
+  void decodeInto(const uint8_t* p, const uint8_t* e, std::string* out);
+  Value makeNumber(const char* p, const char* e, bool simple);
+
+  void addValue(const Value& v) {
+    if (frames_.empty()) {
+      doc_->root_ = v;
+    } else if (frames_.back().isObject) {
+      pendingMembers_.back().value = v;
+    } else {
+      pendingElements_.push_back(v);
+    }
+  }
+  void closeArray();
+  void closeObject();
+  size_t sortMembers(Member* first, size_t n) const;
+
+  Document* doc_;
+  const char* begin_;
+  const char* end_;
+  std::vector<Frame> frames_;
+  std::vector<Member> pendingMembers_;
+  std::vector<Value> pendingElements_;
+  std::string decodeError_;  // the first decoding error, if any
+};
+
+bool JsonReader::read(std::string* err) {
+  const char* p = skipBlanks(begin_);
+  if (p < end_ && *p != '{' && *p != 'n') {
+    // The top level cannot be kept; only the grammar is checked.
+    if (!parse<false>(p, err)) return false;
+    *err = "json: cannot unmarshal ";
+    *err += kindName(*p);
+    *err += " into value of type object";
+    return false;
+  }
+  if (!parse<true>(p, err)) return false;
+  if (!decodeError_.empty()) {
+    *err = decodeError_;
+    return false;
+  }
+  return true;
+}
+
+template <bool kBuild>
+bool JsonReader::parse(const char* p, std::string* err) {
+  // Each label is one place of the grammar; `p` stands on the next byte to
+  // look at. Blanks before a value are skipped by whoever jumps to `value`.
+value:
+  if (p == end_) return endOfInput(err);
+  switch (*p) {
+    case '{':
+      if (frames_.size() == kMaxDepth) {
+        return syntaxError(p, "exceeded max depth", err);
+      }
+      frames_.push_back(Frame{true, pendingMembers_.size()});
+      p = skipBlanks(p + 1);
+      if (p == end_) return endOfInput(err);
+      if (*p == '}') {
+        ++p;
+        if (kBuild) {
+          closeObject();
+        } else {
+          frames_.pop_back();
+        }
+        goto after_value;
+      }
+      if (*p != '"') {
+        return syntaxError(p, "looking for beginning of object key string",
+                           err);
+      }
+      goto key;
+    case '[':
+      if (frames_.size() == kMaxDepth) {
+        return syntaxError(p, "exceeded max depth", err);
+      }
+      frames_.push_back(Frame{false, pendingElements_.size()});
+      p = skipBlanks(p + 1);
+      if (p == end_) return endOfInput(err);
+      if (*p == ']') {
+        ++p;
+        if (kBuild) {
+          closeArray();
+        } else {
+          frames_.pop_back();
+        }
+        goto after_value;
+      }
+      goto value;
+    case '"': {
+      unsigned special = 0;
+      const char* next = scanString(p, &special, err);
+      if (next == nullptr) return false;
+      if (kBuild) addValue(makeText(p + 1, next - 1, special));
+      p = next;
+      goto after_value;
+    }
+    case 't':
+    case 'f':
+    case 'n': {
+      std::string_view word = *p == 't' ? "true" : *p == 'f' ? "false" : "null";
+      if (p = scanLiteral(p, word, err); p == nullptr) return false;
+      if (kBuild) {
+        Kind kind = word[0] == 't'   ? Kind::kTrue
+                    : word[0] == 'f' ? Kind::kFalse
+                                     : Kind::kNull;
+        addValue(Value::make(kind, 0, 0));
+      }
+      goto after_value;
+    }
+    default: {
+      if (*p != '-' && !isDigit(*p)) {
+        return syntaxError(p, "looking for beginning of value", err);
+      }
+      bool simple = false;
+      const char* next = scanNumber(p, &simple, err);
+      if (next == nullptr) return false;
+      if (kBuild) addValue(makeNumber(p, next, simple));
+      p = next;
+      goto after_value;
+    }
+  }
+
+key: {
+  // `p` stands on the opening quote of a member key.
+  unsigned special = 0;
+  const char* next = scanString(p, &special, err);
+  if (next == nullptr) return false;
+  if (kBuild) {
+    pendingMembers_.push_back(Member{makeText(p + 1, next - 1, special),
+                                     Value::make(Kind::kNull, 0, 0)});
+  }
+  p = skipBlanks(next);
+  if (p == end_) return endOfInput(err);
+  if (*p != ':') return syntaxError(p, "after object key", err);
+  p = skipBlanks(p + 1);
+  goto value;
+}
+
+after_value:
+  p = skipBlanks(p);
+  if (frames_.empty()) {
+    if (p != end_) return syntaxError(p, "after top-level value", err);
+    return true;
+  }
+  if (p == end_) return endOfInput(err);
+  if (frames_.back().isObject) {
+    if (*p == ',') {
+      p = skipBlanks(p + 1);
+      if (p == end_) return endOfInput(err);
+      if (*p != '"') {
+        return syntaxError(p, "looking for beginning of object key string",
+                           err);
+      }
+      goto key;
+    }
+    if (*p == '}') {
+      ++p;
+      if (kBuild) {
+        closeObject();
+      } else {
+        frames_.pop_back();
+      }
+      goto after_value;
+    }
+    return syntaxError(p, "after object key:value pair", err);
+  }
+  if (*p == ',') {
+    p = skipBlanks(p + 1);
+    goto value;
+  }
+  if (*p == ']') {
+    ++p;
+    if (kBuild) {
+      closeArray();
+    } else {
+      frames_.pop_back();
+    }
+    goto after_value;
+  }
+  return syntaxError(p, "after array element", err);
+}
+
+const char* JsonReader::scanString(const char* p, unsigned* special,
+                                   std::string* err) const {
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(p + 1);
+  const uint8_t* e = reinterpret_cast<const uint8_t*>(end_);
+  unsigned seen = 0;  // OR of the bytes skipped, for the 0x80 bit
+  unsigned escapes = 0;
+  for (;;) {
+    // Eight bytes at a time while none of them needs a closer look.
+    while (e - s >= 8) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      constexpr uint64_t kOnes = 0x0101010101010101ULL;
+      constexpr uint64_t kHigh = 0x8080808080808080ULL;
+      uint64_t quote = w ^ (kOnes * '"');
+      uint64_t slash = w ^ (kOnes * '\\');
+      uint64_t hit = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
+                     ((w - kOnes * 0x20) & ~w);
+      if ((hit & kHigh) != 0) break;
+      seen |= static_cast<unsigned>((w | (w >> 32)) & 0x80808080U);
+      s += 8;
+    }
+    while (s < e && kString.plain[*s]) seen |= *s++;
+    if (s == e) return endOfInput(err), nullptr;
+    uint8_t c = *s;
+    if (c == '"') break;
+    if (c == '\\') {
+      escapes = 1;
+      ++s;
+      const char* at = reinterpret_cast<const char*>(s);
+      if (s == e) return syntaxError(at, "in string escape code", err), nullptr;
+      switch (*s) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r':
+        case 't':
+          ++s;
+          break;
+        case 'u':
+          ++s;
+          for (int i = 0; i < 4; ++i, ++s) {
+            if (s == e || hexValue(static_cast<char>(*s)) < 0) {
+              syntaxError(reinterpret_cast<const char*>(s),
+                          "in \\u hexadecimal character escape", err);
+              return nullptr;
+            }
+          }
+          break;
+        default:
+          return syntaxError(at, "in string escape code", err), nullptr;
+      }
+      continue;
+    }
+    syntaxError(reinterpret_cast<const char*>(s), "in string literal", err);
+    return nullptr;
+  }
+  *special = escapes | ((seen & 0x80) != 0 ? 2U : 0U);
+  return reinterpret_cast<const char*>(s + 1);
+}
+
+const char* JsonReader::scanNumber(const char* p, bool* simple,
+                                   std::string* err) const {
+  const char* start = p;
+  if (*p == '-') {
+    ++p;
+    if (p == end_ || !isDigit(*p)) {
+      return syntaxError(p, "in numeric literal", err), nullptr;
+    }
+  }
+  if (*p == '0') {
+    ++p;
+  } else {
+    while (p < end_ && isDigit(*p)) ++p;
+  }
+  const char* intEnd = p;
+  bool plainInteger = true;
+  if (p < end_ && *p == '.') {
+    ++p;
+    if (p == end_ || !isDigit(*p)) {
+      syntaxError(p, "after decimal point in numeric literal", err);
+      return nullptr;
+    }
+    while (p < end_ && isDigit(*p)) ++p;
+    plainInteger = false;
+  }
+  if (p < end_ && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end_ && (*p == '+' || *p == '-')) ++p;
+    if (p == end_ || !isDigit(*p)) {
+      return syntaxError(p, "in exponent of numeric literal", err), nullptr;
+    }
+    while (p < end_ && isDigit(*p)) ++p;
+    plainInteger = false;
+  }
+  // Up to 15 digits every integer is exact in a double.
+  *simple = plainInteger && intEnd - start <= (*start == '-' ? 16 : 15);
+  return p;
+}
+
+const char* JsonReader::scanLiteral(const char* p, std::string_view word,
+                                    std::string* err) const {
+  for (size_t i = 1; i < word.size(); ++i) {
+    if (p + i == end_ || p[i] != word[i]) {
+      std::string context = "in literal ";
+      context += word;
+      context += " (expecting '";
+      context += word[i];
+      context += "')";
+      return syntaxError(p + i, context, err), nullptr;
+    }
+  }
+  return p + word.size();
+}
+
+Value JsonReader::makeText(const char* body, const char* bodyEnd,
+                           unsigned special) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(body);
+  const uint8_t* e = reinterpret_cast<const uint8_t*>(bodyEnd);
+  size_t length = static_cast<size_t>(e - p);
+  if (special == 0) {
+    return Value::make(Kind::kString, static_cast<uint64_t>(body - begin_),
+                       length, Value::kValidUtf8);
+  }
+  if (special == 2) {
+    // No escapes: the bytes can stay where they are if they are valid UTF-8.
+    const uint8_t* q = p;
+    while (q < e) {
+      if (*q < 0x80) {
+        ++q;
+        continue;
+      }
+      size_t n = utf8::sequenceLength(q, e);
+      if (n == 0) break;
+      q += n;
+    }
+    if (q == e) {
+      return Value::make(Kind::kString, static_cast<uint64_t>(body - begin_),
+                         length, Value::kValidUtf8);
+    }
+  }
+  std::string& arena = doc_->arena_;
+  size_t offset = arena.size();
+  decodeInto(p, e, &arena);
+  return Value::make(Kind::kString, offset, arena.size() - offset,
+                     Value::kInArena | Value::kValidUtf8);
+}
+
+// Resolves escapes and replaces each byte that is not part of valid UTF-8
+// by U+FFFD. The input passed scanString, so every escape is complete.
+void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e,
+                            std::string* out) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  auto hex4 = [](const uint8_t* h) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      v = v * 16 + static_cast<uint32_t>(hexValue(static_cast<char>(h[i])));
+    }
+    return v;
+  };
+  while (p < e) {
+    const uint8_t* run = p;
+    while (p < e && *p < 0x80 && *p != '\\') ++p;
+    out->append(reinterpret_cast<const char*>(run),
+                static_cast<size_t>(p - run));
+    if (p == e) break;
+    if (*p >= 0x80) {
+      size_t n = utf8::sequenceLength(p, e);
+      if (n == 0) {
+        out->append(kReplacement, 3);
+        ++p;
+      } else {
+        out->append(reinterpret_cast<const char*>(p), n);
+        p += n;
+      }
+      continue;
+    }
+    // A backslash escape.
+    char c = static_cast<char>(p[1]);
+    p += 2;
+    switch (c) {
+      case 'b': out->push_back('\b'); continue;
+      case 'f': out->push_back('\f'); continue;
+      case 'n': out->push_back('\n'); continue;
+      case 'r': out->push_back('\r'); continue;
+      case 't': out->push_back('\t'); continue;
+      case 'u': break;
+      default: out->push_back(c); continue;  // '"', '\\', '/'
+    }
+    uint32_t cp = hex4(p);
+    p += 4;
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      uint32_t low = 0;
+      if (cp <= 0xDBFF && e - p >= 6 && p[0] == '\\' && p[1] == 'u' &&
+          (low = hex4(p + 2)) >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        p += 6;
+      } else {
+        cp = 0xFFFD;  // a lone surrogate; the next escape stands on its own
+      }
+    }
+    char buf[4];
+    out->append(buf, utf8::encode(cp, buf));
+  }
+}
+
+Value JsonReader::makeNumber(const char* p, const char* e, bool simple) {
+  double d = 0;
+  if (simple) {
+    bool neg = *p == '-';
+    uint64_t v = 0;
+    for (const char* q = neg ? p + 1 : p; q < e; ++q) {
+      v = v * 10 + static_cast<uint64_t>(*q - '0');
+    }
+    d = static_cast<double>(v);
+    if (neg) d = -d;
+  } else {
+    auto result = std::from_chars(p, e, d);
+    if (result.ec == std::errc::result_out_of_range) {
+      if (literalOverflows(p, e)) {
+        if (decodeError_.empty()) {
+          decodeError_ = "json: cannot unmarshal number ";
+          decodeError_.append(p, static_cast<size_t>(e - p));
+          decodeError_ += " into value of type float64";
+        }
+        d = 0;
+      } else {
+        d = *p == '-' ? -0.0 : 0.0;  // too small: zero with the sign kept
+      }
+    }
+  }
+  return Value::make(Kind::kNumber, std::bit_cast<uint64_t>(d), 0);
+}
+
+void JsonReader::closeArray() {
+  size_t start = frames_.back().start;
+  frames_.pop_back();
+  size_t n = pendingElements_.size() - start;
+  Value v = Value::make(Kind::kArray, doc_->elements_.size(), n);
+  doc_->elements_.append(pendingElements_.data() + start, n);
+  pendingElements_.resize(start);
+  addValue(v);
+}
+
+void JsonReader::closeObject() {
+  size_t start = frames_.back().start;
+  frames_.pop_back();
+  size_t n = sortMembers(pendingMembers_.data() + start,
+                         pendingMembers_.size() - start);
+  Value v = Value::make(Kind::kObject, doc_->members_.size(), n);
+  doc_->members_.append(pendingMembers_.data() + start, n);
+  pendingMembers_.resize(start);
+  addValue(v);
+}
+
+// Puts the members in ascending key order and drops every member whose key
+// occurs again later (the last one wins). Returns the number kept.
+size_t JsonReader::sortMembers(Member* first, size_t n) const {
+  const Document& doc = *doc_;
+  auto less = [&doc](const Member& a, const Member& b) {
+    return doc.text(a.key) < doc.text(b.key);
+  };
+  bool ordered = true;
+  for (size_t i = 1; i < n && ordered; ++i) {
+    ordered = less(first[i - 1], first[i]);
+  }
+  if (ordered) return n;
+  std::stable_sort(first, first + n, less);
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && doc.text(first[i].key) == doc.text(first[i + 1].key)) {
+      continue;  // a later member has the same key
+    }
+    first[kept++] = first[i];
+  }
+  return kept;
+}
+
+bool readJson(std::string input, Document* doc, std::string* err) {
+  return JsonReader::run(std::move(input), doc, err);
+}
+
+}  // namespace json

@@ -1,0 +1,318 @@
+#include "targets/json.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+// Reads `in` and writes it back; returns the bytes or "ERROR: " and the text.
+std::string roundTrip(const std::string& in) {
+  json::Document doc;
+  std::string err;
+  if (!json::readJson(in, &doc, &err)) return "ERROR: " + err;
+  std::string out;
+  if (!json::writeJson(doc, &out, &err)) return "WRITE ERROR: " + err;
+  return out;
+}
+
+std::string nested(size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+struct Case {
+  const char* in;
+  const char* out;  // written bytes, or "ERROR: " and the reader's text
+};
+
+TEST(JsonTest, RoundTrip) {
+  static const Case kCases[] = {
+      {"{ \"b\": 1, \"a\": [true, false, null] }\n",
+       "{\"a\":[true,false,null],\"b\":1}"},
+      {"{\"version\":\"1.0.0\",\"Name\":\"x\",\"_id\":\"y\",\"name\":\"z\"}",
+       "{\"Name\":\"x\",\"_id\":\"y\",\"name\":\"z\",\"version\":\"1.0.0\"}"},
+      // A key that is a prefix of another comes first; bytes compare unsigned.
+      {"{\"ab\":1,\"a\":2,\"\xC3\xA9\":3,\"z\":4}",
+       "{\"a\":2,\"ab\":1,\"z\":4,\"\xC3\xA9\":3}"},
+      // The last of repeated keys wins, wherever the repeats stand.
+      {"{\"a\":1,\"a\":2}", "{\"a\":2}"},
+      {"{\"b\":1,\"a\":1,\"b\":2,\"c\":0,\"a\":3,\"b\":[]}",
+       "{\"a\":3,\"b\":[],\"c\":0}"},
+      // Keys are compared after their escapes are resolved.
+      {"{\"\\u0061\":1,\"a\":2}", "{\"a\":2}"},
+      {" \t\r\n{\"a\" : { } , \"b\" :[ ]}\r\n ", "{\"a\":{},\"b\":[]}"},
+      {"{\"a\":[],\"b\":{},\"c\":\"\"}", "{\"a\":[],\"b\":{},\"c\":\"\"}"},
+      {"{}", "{}"},
+      {"null", "null"},
+      {" null \n", "null"},
+      {"{\"a\":[[1,[2,{\"y\":1,\"x\":2}]],3]}",
+       "{\"a\":[[1,[2,{\"x\":2,\"y\":1}]],3]}"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
+}
+
+TEST(JsonTest, Strings) {
+  static const Case kCases[] = {
+      {"{\"s\":\"a<b>&c\"}", "{\"s\":\"a\\u003cb\\u003e\\u0026c\"}"},
+      {"{\"s\":\"\\/\\b\\f\\u0001\"}", "{\"s\":\"/\\u0008\\u000c\\u0001\"}"},
+      {"{\"s\":\"\\\"\\\\\\n\\r\\t\\u001F\\u007f '\"}",
+       "{\"s\":\"\\\"\\\\\\n\\r\\t\\u001f\x7f '\"}"},
+      {"{\"s\":\"\\u00e9\\u2028\\u2029\"}",
+       "{\"s\":\"\xC3\xA9\\u2028\\u2029\"}"},
+      // Raw U+2028 is escaped too; other characters on E2 are copied.
+      {"{\"s\":\"\xE2\x80\xA8\xE2\x80\xA9\xE2\x82\xAC\"}",
+       "{\"s\":\"\\u2028\\u2029\xE2\x82\xAC\"}"},
+      // Surrogates: a pair gives one character, anything else U+FFFD.
+      {"{\"s\":\"\\ud800\"}", "{\"s\":\"\xEF\xBF\xBD\"}"},
+      {"{\"s\":\"\\uD83D\\uDE00\"}", "{\"s\":\"\xF0\x9F\x98\x80\"}"},
+      {"{\"s\":\"\\udc00\\ud800x\"}",
+       "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBDx\"}"},
+      {"{\"s\":\"\\ud800\\u0041\"}", "{\"s\":\"\xEF\xBF\xBD" "A\"}"},
+      {"{\"s\":\"\\ud800\\ud800\\udc00\"}",
+       "{\"s\":\"\xEF\xBF\xBD\xF0\x90\x80\x80\"}"},
+      {"{\"s\":\"\\ud800\\n\"}", "{\"s\":\"\xEF\xBF\xBD\\n\"}"},
+      // Invalid raw UTF-8: one U+FFFD per offending byte, escapes still
+      // resolved around it.
+      {"{\"s\":\"\xE2\x82" "a\"}", "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBD" "a\"}"},
+      {"{\"s\":\"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xFF\"}",
+       "{\"s\":\"" "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "\xEF\xBF\xBD\"}"},
+      {"{\"s\":\"\x80\\n\xF0\x9F\x98\"}",
+       "{\"s\":\"\xEF\xBF\xBD\\n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      {"{\"\xFF\":\"\xF0\x9F\x98\x80\x7F\"}",
+       "{\"\xEF\xBF\xBD\":\"\xF0\x9F\x98\x80\x7F\"}"},
+      // A replacement character that was in the input stays three bytes.
+      {"{\"s\":\"\xEF\xBF\xBD\\ufffd\"}",
+       "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      // Long texts exercise the word-at-a-time scan around its boundaries.
+      {"{\"s\":\"0123456789abcdef<0123456789abcdef\\\"01234567\"}",
+       "{\"s\":\"0123456789abcdef\\u003c0123456789abcdef\\\"01234567\"}"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
+}
+
+TEST(JsonTest, Numbers) {
+  static const Case kCases[] = {
+      {"[1.0, 1.50, 1E2, -0.0, 0, -0, 100, 1e20]",
+       "[1,1.5,100,-0,0,-0,100,100000000000000000000]"},
+      {"[0.000001, 0.0000001, 1e21, 999999999999999999999, 1.5e21, 1e-7]",
+       "[0.000001,1e-7,1e+21,1e+21,1.5e+21,1e-7]"},
+      {"[1.25e-9, 1e-10, 1e308, -1e308, 5e-324, 1.7976931348623157e308]",
+       "[1.25e-9,1e-10,1e+308,-1e+308,5e-324,1.7976931348623157e+308]"},
+      {"[9007199254740993, 12345678901234567890, -9007199254740991]",
+       "[9007199254740992,12345678901234567000,-9007199254740991]"},
+      {"[123456789012345, 1234567890123456, 0.1, 0.30000000000000004]",
+       "[123456789012345,1234567890123456,0.1,0.30000000000000004]"},
+      {"[123.456, -0.00001234, 1e-6, 9.999999999999999e20, 1e-400, -1e-400]",
+       "[123.456,-0.00001234,0.000001,999999999999999900000,0,-0]"},
+      // Halfway between two doubles: the even mantissa wins.
+      {"[9007199254740993.0, 9007199254740995, 2.5e-324]",
+       "[9007199254740992,9007199254740996,5e-324]"},
+      {"[0e400, -0.0e-99999999999999999999, 1e-99999999999999999999]",
+       "[0,-0,0]"},
+      {"[0.1e-5, 10e-8, 0.00000000000000000000000001e40]",
+       "[0.000001,1e-7,100000000000000]"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(roundTrip(std::string("{\"n\":") + c.in + "}"),
+              std::string("{\"n\":") + c.out + "}")
+        << c.in;
+  }
+}
+
+TEST(JsonTest, Rejects) {
+  static const Case kCases[] = {
+      {"", "unexpected end of JSON input"},
+      {" \n\t\r", "unexpected end of JSON input"},
+      {"{\"a\":", "unexpected end of JSON input"},
+      {"{\"a\"", "unexpected end of JSON input"},
+      {"{", "unexpected end of JSON input"},
+      {"{\"a\":1,", "unexpected end of JSON input"},
+      {"[1,", "unexpected end of JSON input"},
+      {"{\"a\":\"x", "unexpected end of JSON input"},
+      {"{\"a\":\"x\\\"", "unexpected end of JSON input"},
+      {"{\"a\":[1", "unexpected end of JSON input"},
+      // The end of input counts as a blank inside an unfinished token.
+      {"tru", "invalid character ' ' in literal true (expecting 'e')"},
+      {"[1.", "invalid character ' ' after decimal point in numeric literal"},
+      {"{\"a\":-", "invalid character ' ' in numeric literal"},
+      {"{\"a\":1e", "invalid character ' ' in exponent of numeric literal"},
+      {"{\"a\":1E+", "invalid character ' ' in exponent of numeric literal"},
+      {"{\"a\":\"\\", "invalid character ' ' in string escape code"},
+      {"{\"a\":\"\\u12", "invalid character ' ' in \\u hexadecimal character escape"},
+      {"n", "invalid character ' ' in literal null (expecting 'u')"},
+      {"{\"a\":fals", "invalid character ' ' in literal false (expecting 'e')"},
+      // A number that ends the input completes the top-level value.
+      {"0", "json: cannot unmarshal number into value of type object"},
+      // Offending bytes and their contexts.
+      {"\xEF\xBB\xBF{}", "invalid character '\xC3\xAF' looking for beginning of value"},
+      {"{\"a\":1,}", "invalid character '}' looking for beginning of object key string"},
+      {"{,}", "invalid character ',' looking for beginning of object key string"},
+      {"{\"a\":1} x", "invalid character 'x' after top-level value"},
+      {"{}}", "invalid character '}' after top-level value"},
+      {"// note\n{}", "invalid character '/' looking for beginning of value"},
+      {"{'a':1}", "invalid character '\\'' looking for beginning of object key string"},
+      {"{\"a\":01}", "invalid character '1' after object key:value pair"},
+      {"{\"a\" 1}", "invalid character '1' after object key"},
+      {"{\"a\":1 \"b\":2}", "invalid character '\"' after object key:value pair"},
+      {"{\"a\":[1 2]}", "invalid character '2' after array element"},
+      {"{\"a\":[1,]}", "invalid character ']' looking for beginning of value"},
+      {"{\"a\":]}", "invalid character ']' looking for beginning of value"},
+      {"{\"a\":\"x\ty\"}", "invalid character '\\t' in string literal"},
+      {"{\"a\":\"\x01\"}", "invalid character '\\x01' in string literal"},
+      {"{\"a\":\"\\x\"}", "invalid character 'x' in string escape code"},
+      {"{\"a\":\"\\U0041\"}", "invalid character 'U' in string escape code"},
+      {"{\"a\":\"\\u00g0\"}", "invalid character 'g' in \\u hexadecimal character escape"},
+      {"{\"a\":-x}", "invalid character 'x' in numeric literal"},
+      {"{\"a\":-.5}", "invalid character '.' in numeric literal"},
+      {"{\"a\":1.e5}", "invalid character 'e' after decimal point in numeric literal"},
+      {"{\"a\":1e+-5}", "invalid character '-' in exponent of numeric literal"},
+      {"{\"a\":+1}", "invalid character '+' looking for beginning of value"},
+      {"{\"a\":.5}", "invalid character '.' looking for beginning of value"},
+      {"{\"a\":0x10}", "invalid character 'x' after object key:value pair"},
+      {"{\"a\":1.5.2}", "invalid character '.' after object key:value pair"},
+      {"{\"a\":NaN}", "invalid character 'N' looking for beginning of value"},
+      {"{\"a\":Infinity}", "invalid character 'I' looking for beginning of value"},
+      {"{\"a\":trUe}", "invalid character 'U' in literal true (expecting 'u')"},
+      {"{\"a\":tx}", "invalid character 'x' in literal true (expecting 'r')"},
+      {"{\"a\":fAlse}", "invalid character 'A' in literal false (expecting 'a')"},
+      {"{\"a\":faLse}", "invalid character 'L' in literal false (expecting 'l')"},
+      {"{\"a\":falSe}", "invalid character 'S' in literal false (expecting 's')"},
+      {"{\"a\":nUll}", "invalid character 'U' in literal null (expecting 'u')"},
+      {"{\"a\":nuLl}", "invalid character 'L' in literal null (expecting 'l')"},
+      {"{\"a\":nulL}", "invalid character 'L' in literal null (expecting 'l')"},
+      {"nulll", "invalid character 'l' after top-level value"},
+      // How each byte is shown.
+      {"\"", "unexpected end of JSON input"},
+      {"{\"a\":\"}", "unexpected end of JSON input"},
+      {"\\", "invalid character '\\\\' looking for beginning of value"},
+      {"\x07", "invalid character '\\a' looking for beginning of value"},
+      {"\x08", "invalid character '\\b' looking for beginning of value"},
+      {"\x0B", "invalid character '\\v' looking for beginning of value"},
+      {"\x0C", "invalid character '\\f' looking for beginning of value"},
+      {"{\"a\":\"\x0A\"}", "invalid character '\\n' in string literal"},
+      {"{\"a\":\"\x0D\"}", "invalid character '\\r' in string literal"},
+      {"\x1F", "invalid character '\\x1f' looking for beginning of value"},
+      {"\x7F", "invalid character '\\u007f' looking for beginning of value"},
+      {"\x85", "invalid character '\\u0085' looking for beginning of value"},
+      {"\xA0", "invalid character '\\u00a0' looking for beginning of value"},
+      {"\xAD", "invalid character '\\u00ad' looking for beginning of value"},
+      {"\xA1", "invalid character '\xC2\xA1' looking for beginning of value"},
+      {"\xFF", "invalid character '\xC3\xBF' looking for beginning of value"},
+      {"~", "invalid character '~' looking for beginning of value"},
+      // Decoding errors, and grammar errors that win over them.
+      {"{\"a\":1e400}",
+       "json: cannot unmarshal number 1e400 into value of type float64"},
+      {"{\"a\":[1,-2E+309,1e999]}",
+       "json: cannot unmarshal number -2E+309 into value of type float64"},
+      {"{\"a\":0.0000000000000000000000000000001e340}",
+       "json: cannot unmarshal number 0.0000000000000000000000000000001e340 "
+       "into value of type float64"},
+      {"{\"a\":1e400,\"b\":}", "invalid character '}' looking for beginning of value"},
+      {"[1]", "json: cannot unmarshal array into value of type object"},
+      {"\"x\"", "json: cannot unmarshal string into value of type object"},
+      {"-1.5", "json: cannot unmarshal number into value of type object"},
+      {"true", "json: cannot unmarshal bool into value of type object"},
+      {" false ", "json: cannot unmarshal bool into value of type object"},
+      {"[1e400]", "json: cannot unmarshal array into value of type object"},
+      {"[1,]", "invalid character ']' looking for beginning of value"},
+      {"[1] x", "invalid character 'x' after top-level value"},
+      {"\"\\q\"", "invalid character 'q' in string escape code"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(roundTrip(c.in), std::string("ERROR: ") + c.out) << c.in;
+  }
+  // The NUL byte itself, which the table above cannot hold.
+  EXPECT_EQ(roundTrip(std::string("{\"a\":\0}", 7)),
+            "ERROR: invalid character '\\x00' looking for beginning of value");
+}
+
+TEST(JsonTest, DepthLimit) {
+  std::string deepest = "{\"a\":" + nested(9999) + "}";
+  EXPECT_EQ(roundTrip(deepest), deepest);
+  EXPECT_EQ(roundTrip(std::string(10001, '[')),
+            "ERROR: invalid character '[' exceeded max depth");
+  EXPECT_EQ(roundTrip("{\"a\":" + std::string(9999, '[') + "{"),
+            "ERROR: invalid character '{' exceeded max depth");
+  // A grammar error past the depth limit is never reached.
+  EXPECT_EQ(roundTrip(nested(10001)),
+            "ERROR: invalid character '[' exceeded max depth");
+  EXPECT_EQ(roundTrip(nested(10000)),
+            "ERROR: json: cannot unmarshal array into value of type object");
+}
+
+TEST(JsonTest, LookupAndReplace) {
+  json::Document doc;
+  std::string err;
+  ASSERT_TRUE(json::readJson(
+      "{\"version\":{\"x\":1},\"b\":{\"c\":[1],\"c\":\"0\"},\"Version\":2}",
+      &doc, &err))
+      << err;
+  json::Value* version = doc.findMember(doc.root(), "version");
+  ASSERT_NE(version, nullptr);
+  EXPECT_TRUE(version->isObject());
+  EXPECT_EQ(doc.findMember(doc.root(), "versio"), nullptr);
+  EXPECT_EQ(doc.findMember(doc.root(), "versionx"), nullptr);
+  EXPECT_EQ(doc.findMember(doc.root(), "x"), nullptr);  // top level only
+  json::Value* b = doc.findMember(doc.root(), "b");
+  ASSERT_NE(b, nullptr);
+  json::Value* c = doc.findMember(*b, "c");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(doc.findMember(*c, "c"), nullptr);  // a text has no members
+
+  // Replacement takes any bytes; the writer escapes what it must.
+  doc.setText(version, "1.2.3-rc<2");
+  doc.setText(c, std::string("\xE2\x80\xA8\xFF\"\x01\xF0\x9F\x98\x80", 10));
+  std::string out;
+  ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
+  EXPECT_EQ(out,
+            "{\"Version\":2,\"b\":{\"c\":\"\\u2028\\ufffd\\\"\\u0001"
+            "\xF0\x9F\x98\x80\"},\"version\":\"1.2.3-rc\\u003c2\"}");
+
+  json::Document none;
+  ASSERT_TRUE(json::readJson("null", &none, &err));
+  EXPECT_EQ(none.findMember(none.root(), "a"), nullptr);
+}
+
+TEST(JsonTest, LargeObjectAgreesWithMapModel) {
+  // Many members in shuffled order with repeats: sorting, last-wins and
+  // lookup must agree with a plain map filled in document order.
+  std::mt19937 rng(7);
+  std::map<std::string, int> model;
+  std::string in = "{";
+  for (int i = 0; i < 100000; ++i) {
+    std::string key = "k";
+    key += std::to_string(rng() % 60000);
+    model[key] = i;
+    in += i > 0 ? ",\"" : "\"";
+    in += key;
+    in += "\":";
+    in += std::to_string(i);
+  }
+  in += "}";
+  std::string expected = "{";
+  for (const auto& [key, value] : model) {
+    expected += expected.size() > 1 ? ",\"" : "\"";
+    expected += key;
+    expected += "\":";
+    expected += std::to_string(value);
+  }
+  expected += "}";
+
+  json::Document doc;
+  std::string err;
+  ASSERT_TRUE(json::readJson(in, &doc, &err)) << err;
+  for (const auto& [key, value] : model) {
+    json::Value* v = doc.findMember(doc.root(), key);
+    ASSERT_NE(v, nullptr) << key;
+    EXPECT_EQ(doc.number(*v), value) << key;
+  }
+  std::string out;
+  ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
+  EXPECT_EQ(out, expected);
+}
+
+}  // namespace
