@@ -1,4 +1,94 @@
+// The resource-definition writer: stamps the current version text at every
+// key path listed in `prop` (paths separated by ',', keys by '/') and writes
+// the document back in compact canonical form. A path that cannot be
+// followed is reported and skipped; the file is written back in any case.
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "state.h"
+#include "targets/json.h"
 #include "targets/targets.h"
 
-// Not built yet: selecting this target writes nothing.
-void SetGoResVersion() {}
+namespace {
+
+// Calls `fn` with each piece of `text` between `sep` bytes, empty pieces
+// included (a text without `sep` is one piece).
+template <typename Fn>
+void forEachPiece(std::string_view text, char sep, Fn fn) {
+  for (;;) {
+    size_t at = text.find(sep);
+    fn(text.substr(0, at));
+    if (at == std::string_view::npos) return;
+    text.remove_prefix(at + 1);
+  }
+}
+
+// Follows `path` from the root and replaces the value at its end by
+// `version`; prints the key that cannot be followed when that happens.
+void applyPath(json::Document* doc, std::string_view path,
+               const std::string& version) {
+  json::Value* current = &doc->root();
+  std::string_view rest = path;
+  for (;;) {
+    size_t slash = rest.find('/');
+    std::string_view key = rest.substr(0, slash);
+    json::Value* next = doc->findMember(*current, key);
+    bool last = slash == std::string_view::npos;
+    if (next == nullptr || (!last && !next->isObject())) {
+      std::string msg = "can't find key ";
+      msg += key;
+      msg += " for property ";
+      msg += path;
+      platform::writeStdout(msg);
+      return;
+    }
+    if (last) {
+      doc->setText(next, version);
+      return;
+    }
+    current = next;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+}  // namespace
+
+void SetGoResVersion() {
+  const std::string& path = state::options.file;
+  const std::string& prop = state::options.prop;
+  platform::writeStdout("changing go-winres version\n");
+  if (prop.empty()) {
+    platform::writeStdout("no property found\n");
+    return;
+  }
+  if (platform::statusOf(path) == platform::PathStatus::kMissing) {
+    platform::writeStdout("can't find gores file: " + path);
+    return;
+  }
+  std::string content;
+  std::string err;
+  if (!platform::readWholeFile(path, &content, &err)) {
+    platform::writeStdout("failed opening file: " + err);
+    return;
+  }
+  json::Document doc;
+  if (!json::readJson(std::move(content), &doc, &err)) {
+    platform::writeStdout("failed unmarshall json: " + err);
+    return;
+  }
+  const std::string version = state::version.SemanticString();
+  forEachPiece(prop, ',', [&](std::string_view keyPath) {
+    applyPath(&doc, keyPath, version);
+    platform::writeStdout("\n");
+  });
+  std::string out;
+  if (!json::writeJson(doc, &out, &err)) {
+    platform::writeStdout("failed marshall json: " + err);
+    return;
+  }
+  if (!platform::replaceFileContents(path, out, &err)) {
+    platform::writeStdout("failed writing json: " + err);
+  }
+}
