@@ -1,0 +1,168 @@
+// The installer-script, text-line and template-file writers through the
+// built tool: failures that need a real file system (directories, full
+// devices, a file size limit that makes the write fail after the open), and
+// a few whole runs. The usual texts and bytes are checked by the shared
+// black-box cases as well.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "tool_runner.h"
+
+namespace {
+
+using testing_util::RunResult;
+using testing_util::runTool;
+using testing_util::TempDir;
+
+const char kVersionYaml[] = "major: 1\nminor: 2\npatch: 3\nprerelease: beta\n";
+
+// What the writer printed: standard output after the run sequence's
+// "version for processing" line.
+std::string writerOutput(const std::string& out) {
+  const std::string marker = "version for processing: 1.2.3-beta\r\n";
+  const size_t at = out.find(marker);
+  return at == std::string::npos ? "<no processing line in: " + out + ">"
+                                 : out.substr(at + marker.size());
+}
+
+std::string shown(const std::vector<std::string>& args) {
+  std::string text;
+  for (const auto& a : args) text += "[" + a + "] ";
+  return text;
+}
+
+// Runs the tool with files limited to `bytes`, so that writing more fails
+// with "File too large" after the file was opened. The signal that would end
+// the tool is ignored; ignored signals stay ignored in the child.
+RunResult runWithFileSizeLimit(const std::string& dir, const std::vector<std::string>& args,
+                               rlim_t bytes) {
+  struct rlimit old;
+  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit limited = old;
+  limited.rlim_cur = bytes;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  RunResult r = runTool(dir, args);
+  ::signal(SIGXFSZ, previous);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  return r;
+}
+
+struct WriterCase {
+  std::vector<std::string> args;
+  const char* before;  // content of the target file, nullptr: none
+  const char* out;     // what the writer prints
+  const char* after;   // content of the target file afterwards
+};
+
+TEST(LineWriters, ReportsAndResults) {
+  static const WriterCase kCases[] = {
+      // Define names are compared with simple Unicode case folding.
+      {{"--env", "iss", "--file", "t", "--prop", "\xce\xa3\xc3\x84ULE"},
+       "#define \xcf\x82\xc3\xa4ule \"0\"\n",
+       "changing inno setup version\n",
+       ";version number set by Quillbrookstamp.\r\n#define \xce\xa3\xc3\x84ULE \"1.2.3-beta\"\r\n"},
+      {{"--env", "iss", "--file", "t", "--prop", "V"},
+       "#define\tV \"0\"\r\n#define\r\n",
+       "changing inno setup version\n",
+       ";version number set by Quillbrookstamp.\r\n#define V \"1.2.3-beta\"\r\n"
+       "#define\tV \"0\"\r\n#define\r\n"},
+      {{"--env", "txt", "--file", "t", "--prop", "3"},
+       "a\nb\n",
+       "changing txt version\n3\nno template found in property \"3\"\n",
+       "a\nb\n"},
+      {{"--env", "txt", "--file", "t", "--prop", "3,%s"},
+       "a\nb\n",
+       "changing txt version\n3,%s\nline 3 is out of range: the file has 3 lines\n",
+       "a\nb\n"},
+      {{"--env", "txt", "--file", "t", "--prop", "-1,%s"},
+       "a",
+       "changing txt version\n-1,%s\nline -1 is out of range: the file has 1 line\n",
+       "a"},
+      {{"--env", "txt", "--file", "t", "--prop", "9223372036854775808,%s"},
+       "a\n",
+       "changing txt version\n"
+       "ParseInt: parsing \"9223372036854775808\": value out of range\n",
+       "a\n"},
+      {{"--env", "txt", "--file", "t", "--prop", "1,%-6s|%q,ignored"},
+       "a\r\nb\r\nc\r\n",
+       "changing txt version\n1,%-6s|%q,ignored\n",
+       "a\r\n1.2.3 |%!q(MISSING)\nc\r\n"},
+      {{"--env", "ino", "--file", "t", "--prop", "#define V \"%s\"\\r\\n\\t"},
+       "old content that is longer\n",
+       "changing ino version\n#define V \"%s\"\r\n\\t\n",
+       "#define V \"1.2.3\"\r\n\\t"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.write("version.yaml", kVersionYaml);
+    if (c.before) dir.write("t", c.before);
+    auto r = runTool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << shown(c.args);
+    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
+    EXPECT_EQ(r.err, "") << shown(c.args);
+    EXPECT_EQ(dir.read("t"), c.after) << shown(c.args);
+  }
+}
+
+TEST(LineWriters, DirectoryAsTarget) {
+  static const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } kCases[] = {
+      {{"--env", "iss", "--file", "sub", "--prop", "V"},
+       "changing inno setup version\nfailed opening file: read sub: Is a directory"},
+      {{"--env", "txt", "--file", "sub", "--prop", "0,%s"},
+       "changing txt version\n0,%s\nread sub: Is a directory\n"},
+      {{"--env", "ino", "--file", "sub", "--prop", "%s"},
+       "changing ino version\n%s\nfailed writing json: open sub: Is a directory"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.write("version.yaml", kVersionYaml);
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0777), 0);
+    auto r = runTool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << shown(c.args);
+    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
+  }
+}
+
+// A write that fails after the open is reported (not silently dropped) and
+// leaves the old content whole.
+TEST(LineWriters, FailedWriteKeepsTheOldContent) {
+  const std::string script = "#define V \"0\"\n" + std::string(8000, 'x') + "\n";
+  const std::string text = "0\n" + std::string(8000, 'y') + "\n";
+  static const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } kCases[] = {
+      {{"--env", "iss", "--file", "t", "--prop", "V"},
+       "changing inno setup version\nfailed writing iss file: write t: File too large"},
+      {{"--env", "txt", "--file", "t", "--prop", "0,%s"},
+       "changing txt version\n0,%s\nfailed writing txt file: write t: File too large"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.write("version.yaml", kVersionYaml);
+    const std::string& before = c.args[1] == "iss" ? script : text;
+    dir.write("t", before);
+    auto r = runWithFileSizeLimit(dir.path(), c.args, 4096);
+    EXPECT_EQ(r.status, 0) << shown(c.args);
+    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
+    EXPECT_EQ(dir.read("t"), before) << shown(c.args);
+  }
+}
+
+TEST(LineWriters, TemplateFileOnFullDevice) {
+  TempDir dir;
+  dir.write("version.yaml", kVersionYaml);
+  auto r = runTool(dir.path(), {"--env", "ino", "--file", "/dev/full", "--prop", "%s"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(writerOutput(r.out),
+            "changing ino version\n%s\nfailed writing json: write /dev/full: No space left on "
+            "device");
+}
+
+}  // namespace
