@@ -1,0 +1,54 @@
+# Windows build settings, included by the top-level CMakeLists.txt when the
+# target system is Windows (normally cross-compiled with
+# cmake/mingw-w64-x86_64.cmake). The tool is linked statically, so that the
+# .exe runs without any DLL beside it, and libyaml is compiled from Debian's
+# source package (see scripts/fetch_libyaml.sh), never taken from the host.
+
+# The test programs are built and run on the Linux side only.
+set(QBS_TESTS OFF CACHE BOOL "Build the unit and end-to-end tests" FORCE)
+
+# The C and C++ runtimes and the thread library go into the .exe.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+set(QBS_LIBYAML_DIR "" CACHE PATH
+    "Unpacked libyaml source tree; fetched into the build directory when empty")
+if(NOT QBS_LIBYAML_DIR)
+  execute_process(
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch_libyaml.sh ${CMAKE_BINARY_DIR}/libyaml
+    OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT EXISTS "${fetched}/include/yaml.h")
+    message(FATAL_ERROR "libyaml sources could not be fetched (status ${status})")
+  endif()
+  set(QBS_LIBYAML_DIR "${fetched}" CACHE PATH
+      "Unpacked libyaml source tree; fetched into the build directory when empty" FORCE)
+endif()
+
+# libyaml's version numbers, as its own build defines them.
+file(STRINGS ${QBS_LIBYAML_DIR}/CMakeLists.txt yaml_version_lines
+     REGEX "^set \\(YAML_VERSION_(MAJOR|MINOR|PATCH) [0-9]+\\)")
+foreach(line ${yaml_version_lines})
+  string(REGEX REPLACE "^set \\(YAML_VERSION_([A-Z]+) ([0-9]+)\\)" "\\1;\\2" pair "${line}")
+  list(GET pair 0 part)
+  list(GET pair 1 number)
+  set(yaml_${part} ${number})
+endforeach()
+if(NOT DEFINED yaml_MAJOR OR NOT DEFINED yaml_MINOR OR NOT DEFINED yaml_PATCH)
+  message(FATAL_ERROR "no libyaml version found in ${QBS_LIBYAML_DIR}/CMakeLists.txt")
+endif()
+
+file(GLOB QBS_LIBYAML_SOURCES ${QBS_LIBYAML_DIR}/src/*.c)
+add_library(qbs_yaml STATIC ${QBS_LIBYAML_SOURCES})
+target_include_directories(qbs_yaml PUBLIC ${QBS_LIBYAML_DIR}/include)
+target_compile_definitions(qbs_yaml
+  PUBLIC YAML_DECLARE_STATIC
+  PRIVATE YAML_VERSION_MAJOR=${yaml_MAJOR} YAML_VERSION_MINOR=${yaml_MINOR}
+          YAML_VERSION_PATCH=${yaml_PATCH}
+          YAML_VERSION_STRING="${yaml_MAJOR}.${yaml_MINOR}.${yaml_PATCH}")
+# Third-party code: its warnings are not ours to fix.
+target_compile_options(qbs_yaml PRIVATE -w)
+# The name the rest of the build links against on every system.
+add_library(PkgConfig::YAML ALIAS qbs_yaml)
+
+# System libraries of the platform layer (wide command line, access rules).
+link_libraries(shell32 advapi32)

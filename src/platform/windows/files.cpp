@@ -1,0 +1,334 @@
+// File access through the Windows wide API. Paths arrive as UTF-8 and are
+// converted to UTF-16; error texts name the path exactly as given.
+#include "platform/files.h"
+
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <aclapi.h>
+
+#include <cstdint>
+
+#include "platform/windows/system_error.h"
+#include "platform/windows/wide_text.h"
+
+namespace platform {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// ReadFile and WriteFile take 32-bit sizes; larger data goes in pieces.
+constexpr size_t kMaxChunk = size_t{1} << 30;
+
+std::string fileError(const char* op, const std::string& path, DWORD code) {
+  std::string text(op);
+  text += ' ';
+  text += path;
+  text += ": ";
+  text += describeSystemError(code);
+  return text;
+}
+
+// Closes a handle when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  // Closes now; returns 0 or the error of the close.
+  DWORD close() {
+    DWORD e = 0;
+    if (valid() && !::CloseHandle(h_)) e = ::GetLastError();
+    h_ = INVALID_HANDLE_VALUE;
+    return e;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool isDirectory(const std::wstring& path) {
+  DWORD attrs = ::GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Windows says "path not found" both when a directory on the way is missing
+// and when one of them is a file; the second is told apart as "not a
+// directory", as the other systems do.
+DWORD refinePathError(const std::wstring& path, DWORD code) {
+  if (code != ERROR_PATH_NOT_FOUND) return code;
+  std::wstring prefix = path;
+  for (;;) {
+    size_t cut = prefix.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0) return code;
+    prefix.resize(cut);
+    DWORD attrs = ::GetFileAttributesW(prefix.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) continue;
+    return (attrs & FILE_ATTRIBUTE_DIRECTORY) ? code : kErrorNotDirectory;
+  }
+}
+
+bool isMissingError(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Writes all of `data`; returns 0 or the error of the failed write.
+DWORD writeAll(HANDLE h, std::string_view data) {
+  while (!data.empty()) {
+    DWORD chunk = static_cast<DWORD>(data.size() < kMaxChunk ? data.size() : kMaxChunk);
+    DWORD written = 0;
+    if (!::WriteFile(h, data.data(), chunk, &written, nullptr)) return ::GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    data.remove_prefix(written);
+  }
+  return 0;
+}
+
+// Writes `data` over the open handle after truncating it; devices cannot be
+// truncated, which is expected and harmless.
+bool writeInPlace(Handle* h, const std::string& path, std::string_view data,
+                  std::string* err) {
+  DWORD failure = 0;
+  if (!::SetEndOfFile(h->get())) {
+    DWORD e = ::GetLastError();
+    if (e != ERROR_INVALID_FUNCTION && e != ERROR_INVALID_PARAMETER &&
+        e != ERROR_INVALID_HANDLE) {
+      failure = e;
+    }
+  }
+  if (failure == 0) failure = writeAll(h->get(), data);
+  if (failure != 0) {
+    h->close();
+    *err = fileError("write", path, failure);
+    return false;
+  }
+  if (DWORD e = h->close(); e != 0) {
+    *err = fileError("close", path, e);
+    return false;
+  }
+  return true;
+}
+
+// The file a rename must replace: `path` itself, or for a symbolic link the
+// file it finally points to, so that the link stays a link.
+std::wstring renameTarget(HANDLE h, const std::wstring& path) {
+  DWORD attrs = ::GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return path;
+  }
+  std::wstring final(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return path;
+    if (n < final.size()) {
+      final.resize(n);
+      return final;
+    }
+    final.resize(n);
+  }
+}
+
+// The directory part of `path` (with its final separator), where the
+// temporary file goes; a drive-relative "C:name" keeps its "C:".
+std::wstring directoryPrefix(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"\\/");
+  if (cut != std::wstring::npos) return path.substr(0, cut + 1);
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  return std::wstring();
+}
+
+// Creates a new temporary file beside `target`, carrying the given
+// attributes. Returns an invalid handle when none can be made there.
+HANDLE createTemporary(const std::wstring& target, DWORD attributes,
+                       std::wstring* name) {
+  static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  uint64_t seed = static_cast<uint64_t>(now.QuadPart) ^
+                  (static_cast<uint64_t>(::GetCurrentProcessId()) << 32);
+  std::wstring prefix = directoryPrefix(target) + L".qbs-tmp-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // splitmix64: distinct names for successive attempts.
+    seed += 0x9E3779B97F4A7C15ull;
+    uint64_t z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    *name = prefix;
+    for (int i = 0; i < 8; ++i, z /= 36) name->push_back(kDigits[z % 36]);
+    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                             CREATE_NEW, attributes, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    DWORD e = ::GetLastError();
+    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Gives the temporary file the explicit access rules of the file it replaces
+// (rules inherited from the directory are the same for both). Best effort:
+// where the rules cannot be read or set, the file keeps the directory's.
+void copyAccessRules(const std::wstring& from, HANDLE to) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (::GetSecurityDescriptorControl(sd, &control, &revision)) {
+    SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
+                                         ? PROTECTED_DACL_SECURITY_INFORMATION
+                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    (void)::SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+  }
+  ::LocalFree(sd);
+}
+
+}  // namespace
+
+PathStatus statusOf(const std::string& path) {
+  if (path.empty()) return PathStatus::kMissing;
+  std::wstring wide;
+  if (!utf8ToWide(path, &wide)) return PathStatus::kMissing;  // cannot name a file
+  DWORD attrs = ::GetFileAttributesW(wide.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    DWORD e = refinePathError(wide, ::GetLastError());
+    return isMissingError(e) ? PathStatus::kMissing : PathStatus::kUnknown;
+  }
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link: what counts is the file it points to.
+    Handle h(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.valid()) {
+      return isMissingError(::GetLastError()) ? PathStatus::kMissing : PathStatus::kUnknown;
+    }
+  }
+  return PathStatus::kExists;
+}
+
+bool readWholeFile(const std::string& path, std::string* out, std::string* err) {
+  std::wstring wide;
+  if (!utf8ToWide(path, &wide)) {
+    *err = fileError("open", path, ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  // Backup semantics let a directory be opened, as on the other systems;
+  // the read then fails with "is a directory".
+  Handle h(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h.valid()) {
+    *err = fileError("open", path, refinePathError(wide, ::GetLastError()));
+    return false;
+  }
+  out->clear();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(h.get(), &info)) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      *err = fileError("read", path, kErrorIsDirectory);
+      return false;
+    }
+    uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    // One byte more than the size, so that the read which finds the end
+    // needs no growth.
+    if (size > 0 && size < out->max_size()) out->reserve(static_cast<size_t>(size) + 1);
+  }
+  size_t used = 0;
+  for (;;) {
+    if (out->capacity() == used) out->reserve(used * 2 + 65536);
+    out->resize(out->capacity());
+    size_t room = out->size() - used;
+    DWORD want = static_cast<DWORD>(room < kMaxChunk ? room : kMaxChunk);
+    DWORD got = 0;
+    if (!::ReadFile(h.get(), out->data() + used, want, &got, nullptr)) {
+      DWORD e = ::GetLastError();
+      if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) break;  // the writer is done
+      out->resize(used);
+      *err = fileError("read", path, e);
+      return false;
+    }
+    if (got == 0) break;
+    used += got;
+  }
+  out->resize(used);
+  return true;
+}
+
+bool replaceFileContents(const std::string& path, std::string_view data,
+                         std::string* err) {
+  std::wstring wide;
+  if (!utf8ToWide(path, &wide)) {
+    *err = fileError("open", path, ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  // Opened for writing without truncation (created when missing), so that a
+  // file that cannot be written, a read-only one included, is reported here
+  // and left as it was.
+  Handle h(::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid()) {
+    DWORD e = ::GetLastError();
+    if (e == ERROR_ACCESS_DENIED && isDirectory(wide)) e = kErrorIsDirectory;
+    *err = fileError("open", path, refinePathError(wide, e));
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(h.get(), &info)) {
+    // A device (NUL, CON, a pipe): written in place.
+    return writeInPlace(&h, path, data, err);
+  }
+
+  std::wstring target = renameTarget(h.get(), wide);
+  // The new file carries the old one's attributes (hidden, system, ...).
+  DWORD keep = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                        FILE_ATTRIBUTE_ARCHIVE |
+                                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  std::wstring temp;
+  Handle t(createTemporary(target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &temp));
+  if (!t.valid()) {
+    // No temporary file possible here (e.g. a directory that allows no new
+    // files): fall back to writing in place.
+    return writeInPlace(&h, path, data, err);
+  }
+  // The rename cannot replace a file that is still open.
+  h.close();
+
+  DWORD failure = writeAll(t.get(), data);
+  const char* failedOp = "write";
+  if (failure == 0 && !::FlushFileBuffers(t.get())) failure = ::GetLastError();
+  if (failure == 0) copyAccessRules(target, t.get());
+  if (DWORD e = t.close(); e != 0 && failure == 0) {
+    failure = e;
+    failedOp = "close";
+  }
+  if (failure == 0 &&
+      !::MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    failure = ::GetLastError();
+  }
+  if (failure != 0) {
+    ::DeleteFileW(temp.c_str());
+    *err = fileError(failedOp, path, failure);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
