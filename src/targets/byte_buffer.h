@@ -1,0 +1,49 @@
+// A growable byte buffer for documents that are built whole in memory before
+// they replace a file.
+//
+// Unlike std::string it grows in place where the allocator can (realloc, and
+// for large blocks the system remaps pages instead of copying), so a large
+// document never sits in memory twice while the buffer grows. Memory that is
+// reserved but not yet written costs no resident pages, so reserving a
+// generous estimate up front is cheap.
+#ifndef QBS_TARGETS_BYTE_BUFFER_H_
+#define QBS_TARGETS_BYTE_BUFFER_H_
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  ~ByteBuffer();
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+  // Makes room for at least `n` bytes in all. Throws std::bad_alloc when the
+  // memory cannot be had, like the standard containers.
+  void reserve(size_t n);
+
+  void append(const char* p, size_t n) {
+    if (cap_ - size_ < n) grow(n);
+    if (n != 0) std::memcpy(data_ + size_, p, n);
+    size_ += n;
+  }
+  void append(std::string_view s) { append(s.data(), s.size()); }
+  void push_back(char c) {
+    if (cap_ == size_) grow(1);
+    data_[size_++] = c;
+  }
+
+  size_t size() const { return size_; }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  void grow(size_t extra);
+
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t cap_ = 0;
+};
+
+#endif  // QBS_TARGETS_BYTE_BUFFER_H_

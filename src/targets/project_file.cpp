@@ -1,0 +1,68 @@
+#include "targets/project_file.h"
+
+#include "targets/xml_reader.h"
+#include "targets/xml_writer.h"
+
+using xml::Token;
+using xml::TokenKind;
+using xml::XmlReader;
+
+ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
+                                  ByteBuffer* out) {
+  using Outcome = ProjectRewrite::Outcome;
+  ProjectRewrite result;
+  XmlReader reader(input);
+  xml::XmlWriter writer(out);
+  bool inPropertyGroup = false;
+  Token token;
+  auto fail = [&](Outcome outcome, std::string error) {
+    result.outcome = outcome;
+    result.error = std::move(error);
+    return result;
+  };
+
+  for (;;) {
+    XmlReader::Status status = reader.next(&token);
+    if (status == XmlReader::Status::kEnd) break;
+    if (status == XmlReader::Status::kError) return fail(Outcome::kReadError, reader.error());
+    if (token.kind == TokenKind::kEndElement && token.name.local == "PropertyGroup") {
+      inPropertyGroup = false;
+    }
+    bool replace = false;
+    if (token.kind == TokenKind::kStartElement) {
+      if (token.name.local == "PropertyGroup") inPropertyGroup = true;
+      replace = inPropertyGroup && token.name.local == "Version";
+    }
+    std::string error;
+    if (!replace) {
+      if (!writer.write(token, &error)) return fail(Outcome::kRefused, error);
+      continue;
+    }
+
+    // The start tag goes out as it was read (its views last only until the
+    // next token); should the rest of the element fail to read, the caller
+    // drops the whole output anyway.
+    if (!writer.write(token, &error)) return fail(Outcome::kVersionError, error);
+    for (size_t depth = 0;;) {
+      status = reader.next(&token);
+      if (status != XmlReader::Status::kToken) {
+        // The element is open, so the reader cannot report a clean end here.
+        return fail(Outcome::kVersionError, reader.error());
+      }
+      if (token.kind == TokenKind::kStartElement) {
+        ++depth;
+      } else if (token.kind == TokenKind::kEndElement && depth-- == 0) {
+        break;
+      }
+    }
+    // The version text holds only digits, "." and "-", which need no escape
+    // in either form.
+    Token text;
+    text.kind = TokenKind::kCharData;
+    text.text = version;
+    if (!writer.write(text, &error) || !writer.write(token, &error)) {
+      return fail(Outcome::kVersionError, error);
+    }
+  }
+  return result;
+}

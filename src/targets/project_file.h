@@ -1,0 +1,39 @@
+// The pure core of the project-file target: puts a version text into every
+// Version element that stands inside a PropertyGroup of an MSBuild project
+// file, and re-serialises everything else token by token (xml_reader.h,
+// xml_writer.h), so the result is the same document in the writer's form.
+//
+// The property-group flag is a switch, not a depth: a PropertyGroup start
+// tag sets it and a PropertyGroup end tag clears it, so an inner group's end
+// clears it for the rest of the outer group. A Version start tag (local name,
+// any namespace) while the flag is set is written as it was read, followed by
+// the version text as its only content and its end tag; everything the
+// element held is dropped and the flag is left as it was. Local names are
+// compared exactly.
+#ifndef QBS_TARGETS_PROJECT_FILE_H_
+#define QBS_TARGETS_PROJECT_FILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "targets/byte_buffer.h"
+
+struct ProjectRewrite {
+  enum class Outcome {
+    kDone,          // *out holds the whole new document
+    kReadError,     // the reader failed while copying
+    kVersionError,  // the reader failed inside a Version element being
+                    // replaced, or the writer failed on its replacement
+    kRefused,       // the writer refused a copied token
+  };
+  Outcome outcome = Outcome::kDone;
+  std::string error;  // the reader's or writer's error text
+};
+
+// Rewrites the project file `input` into *out with `version` in its Version
+// elements. Unless the outcome is kDone, *out holds a partial document that
+// must not be used.
+ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
+                                  ByteBuffer* out);
+
+#endif  // QBS_TARGETS_PROJECT_FILE_H_

@@ -1,0 +1,629 @@
+#include "targets/xml_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "text/quote.h"
+#include "text/utf8.h"
+
+namespace xml {
+namespace {
+
+using Table = std::array<bool, 256>;
+
+// Bytes a name is scanned over: ASCII name characters, and every byte of a
+// multi-byte character (whether those form a valid name is checked after).
+constexpr Table makeNameBytes() {
+  Table t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  t['_'] = t[':'] = t['.'] = t['-'] = true;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+  return t;
+}
+constexpr Table kNameByte = makeNameBytes();
+
+// Bytes of text that need no attention at all: printable ASCII, tab and LF,
+// except the ones that end text, start a reference or may close "]]>" or a
+// quoted value.
+constexpr Table makeTextPlain() {
+  Table t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = true;
+  t['\t'] = t['\n'] = true;
+  t['<'] = t['&'] = t['>'] = t['"'] = t['\''] = false;
+  return t;
+}
+constexpr Table kTextPlain = makeTextPlain();
+
+inline unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+int digitValue(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (base == 16) {
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// The first character of a text that XML does not accept. Reported only
+// once the whole text has been read, so errors met while reading it (a bad
+// reference, an unescaped "]]>") come first.
+struct BadChar {
+  enum Kind { kNone, kInvalidUtf8, kIllegal } kind = kNone;
+  char32_t code = 0;
+
+  void note(Kind k, char32_t c) {
+    if (kind != kNone) return;
+    kind = k;
+    code = c;
+  }
+  std::string message() const {
+    if (kind == kInvalidUtf8) return "invalid UTF-8";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "illegal character code U+%04X", static_cast<unsigned>(code));
+    return buf;
+  }
+};
+
+// Checks one character that is not plain ASCII at *p, advancing past it.
+void checkChar(const char*& p, const char* end, BadChar* bad) {
+  unsigned char c = byteAt(p);
+  if (c < 0x80) {
+    if (!isXmlChar(c)) bad->note(BadChar::kIllegal, c);
+    ++p;
+    return;
+  }
+  char32_t cp;
+  size_t n = text::decodeUtf8(std::string_view(p, static_cast<size_t>(end - p)), 0, &cp);
+  if (n == 0) {
+    bad->note(BadChar::kInvalidUtf8, 0);
+    ++p;
+    return;
+  }
+  if (!isXmlChar(cp)) bad->note(BadChar::kIllegal, cp);
+  p += n;
+}
+
+// The value of the pseudo-attribute `name` in an XML declaration's content,
+// e.g. version="1.0". Parsing stops at the first thing that is not
+// `name = "value"` or `name = 'value'`.
+bool declarationValue(std::string_view content, std::string_view name, std::string_view* value) {
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < content.size() && isSpace(content[i])) ++i;
+  };
+  for (;;) {
+    skip();
+    size_t start = i;
+    while (i < content.size() && kNameByte[static_cast<unsigned char>(content[i])]) ++i;
+    if (i == start) return false;
+    std::string_view key = content.substr(start, i - start);
+    skip();
+    if (i == content.size() || content[i] != '=') return false;
+    ++i;
+    skip();
+    if (i == content.size() || (content[i] != '"' && content[i] != '\'')) return false;
+    size_t close = content.find(content[i], i + 1);
+    if (close == std::string_view::npos) return false;
+    if (key == name) {
+      *value = content.substr(i + 1, close - i - 1);
+      return true;
+    }
+    i = close + 1;
+  }
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+}  // namespace
+
+XmlReader::XmlReader(std::string_view input)
+    : begin_(input.data()), p_(input.data()), end_(input.data() + input.size()) {}
+
+XmlReader::Status XmlReader::next(Token* token) {
+  if (status_ != Status::kToken) return status_;
+  if (popPending_) {
+    popPending_ = false;
+    closeElement();
+  }
+  *token = Token{};
+  if (closePending_) {
+    closePending_ = false;
+    token->kind = TokenKind::kEndElement;
+    token->name = stack_.back().name;
+    popPending_ = true;
+    return Status::kToken;
+  }
+  if (p_ == end_) {
+    if (!stack_.empty()) {
+      unexpectedEof();
+      return status_;
+    }
+    status_ = Status::kEnd;
+    return status_;
+  }
+  scratch_.clear();
+  if (!readToken(token)) return status_;
+  return Status::kToken;
+}
+
+bool XmlReader::syntaxError(const char* at, std::string_view message) {
+  size_t line = 1 + static_cast<size_t>(std::count(begin_, at, '\n'));
+  error_ = "XML syntax error on line " + std::to_string(line) + ": ";
+  error_.append(message);
+  status_ = Status::kError;
+  return false;
+}
+
+void XmlReader::skipSpace() {
+  while (p_ != end_ && isSpace(*p_)) ++p_;
+}
+
+bool XmlReader::readName(std::string_view* name) {
+  const char* start = p_;
+  while (p_ != end_ && kNameByte[byteAt(p_)]) ++p_;
+  // A name always stands inside markup, so the input cannot end here.
+  if (p_ == end_) return unexpectedEof();
+  *name = std::string_view(start, static_cast<size_t>(p_ - start));
+  if (name->empty()) return true;
+  unsigned char first = byteAt(start);
+  bool asciiStart = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                    first == '_' || first == ':';
+  bool ascii = std::all_of(name->begin(), name->end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii ? asciiStart : isName(*name)) return true;
+  return syntaxError(p_, "invalid XML name: " + std::string(*name));
+}
+
+void XmlReader::splitName(std::string_view raw, Name* name) const {
+  size_t colon = raw.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == raw.size() ||
+      raw.find(':', colon + 1) != std::string_view::npos) {
+    name->space = {};
+    name->local = raw;
+    return;
+  }
+  name->space = raw.substr(0, colon);
+  name->local = raw.substr(colon + 1);
+}
+
+std::string_view XmlReader::resolve(std::string_view prefix, bool isElement) const {
+  if (prefix.empty() && !isElement) return {};
+  if (prefix == "xml") return kXmlNamespace;
+  if (prefix == "xmlns" && !isElement) return kXmlnsNamespace;
+  for (size_t i = bindings_.size(); i-- > 0;) {
+    if (bindings_[i].prefix == prefix) return bindings_[i].value;
+  }
+  return prefix;  // no default namespace, or an undeclared prefix
+}
+
+void XmlReader::closeElement() {
+  size_t mark = stack_.back().bindings;
+  while (bindings_.size() > mark) {
+    if (bindings_.back().owned) ownedValues_.pop_back();
+    bindings_.pop_back();
+  }
+  stack_.pop_back();
+}
+
+bool XmlReader::readToken(Token* t) {
+  if (*p_ != '<') return readCharData(t);
+  if (++p_ == end_) return unexpectedEof();
+  switch (*p_) {
+    case '/':
+      ++p_;
+      return readEndTag(t);
+    case '?':
+      ++p_;
+      return readProcInst(t);
+    case '!':
+      if (++p_ == end_) return unexpectedEof();
+      if (*p_ == '-') {
+        if (++p_ == end_) return unexpectedEof();
+        if (*p_++ != '-') return syntaxError(p_, "invalid sequence <!- not part of <!--");
+        return readComment(t);
+      }
+      if (*p_ == '[') {
+        ++p_;
+        for (char want : std::string_view("CDATA[")) {
+          if (p_ == end_) return unexpectedEof();
+          if (*p_++ != want) return syntaxError(p_, "invalid <![ sequence");
+        }
+        return readCData(t);
+      }
+      return readDirective(t);
+    default:
+      return readStartTag(t);
+  }
+}
+
+bool XmlReader::readStartTag(Token* t) {
+  std::string_view raw;
+  if (!readName(&raw)) return false;
+  if (raw.empty()) return syntaxError(p_, "expected element name after <");
+  attrs_.clear();
+  attrValues_.clear();
+  for (;;) {
+    skipSpace();
+    if (p_ == end_) return unexpectedEof();
+    char c = *p_++;
+    if (c == '/') {
+      if (p_ == end_) return unexpectedEof();
+      if (*p_++ != '>') return syntaxError(p_, "expected /> in element");
+      closePending_ = true;
+      break;
+    }
+    if (c == '>') break;
+    --p_;
+    std::string_view attrName;
+    if (!readName(&attrName)) return false;
+    if (attrName.empty()) return syntaxError(p_, "expected attribute name in element");
+    skipSpace();
+    if (p_ == end_) return unexpectedEof();
+    if (*p_++ != '=') return syntaxError(p_, "attribute name without = in element");
+    skipSpace();
+    if (p_ == end_) return unexpectedEof();
+    char quote = *p_++;
+    if (quote != '"' && quote != '\'') {
+      return syntaxError(p_, "unquoted or missing attribute value in element");
+    }
+    TextRef value;
+    if (!readText(quote, &value)) return false;
+    Attr a;
+    splitName(attrName, &a.name);  // name.space holds the prefix until resolved
+    attrs_.push_back(a);
+    attrValues_.push_back(value);
+  }
+  // The scratch buffer is complete only now, so values become views here.
+  for (size_t i = 0; i < attrs_.size(); ++i) attrs_[i].value = view(attrValues_[i]);
+
+  // Declarations first: they apply to the element's own name and attributes.
+  size_t mark = bindings_.size();
+  for (size_t i = 0; i < attrs_.size(); ++i) {
+    const Attr& a = attrs_[i];
+    std::string_view prefix;
+    if (a.name.space.empty() && a.name.local == "xmlns") {
+      prefix = {};
+    } else if (a.name.space == "xmlns") {
+      prefix = a.name.local;
+      if (prefix == "xml") continue;  // always the XML namespace
+    } else {
+      continue;
+    }
+    Binding b{prefix, a.value, false};
+    if (attrValues_[i].data == nullptr) {
+      b.value = ownedValues_.emplace_back(a.value);
+      b.owned = true;
+    }
+    bindings_.push_back(b);
+  }
+  Name name;
+  splitName(raw, &name);
+  name.space = resolve(name.space, true);
+  for (Attr& a : attrs_) a.name.space = resolve(a.name.space, false);
+  stack_.push_back({name, mark});
+
+  t->kind = TokenKind::kStartElement;
+  t->name = name;
+  t->attrs = attrs_;
+  return true;
+}
+
+bool XmlReader::readEndTag(Token* t) {
+  std::string_view raw;
+  if (!readName(&raw)) return false;
+  if (raw.empty()) return syntaxError(p_, "expected element name after </");
+  Name name;
+  splitName(raw, &name);
+  skipSpace();
+  if (p_ == end_) return unexpectedEof();
+  if (*p_++ != '>') {
+    return syntaxError(p_, "invalid characters between </" + std::string(name.local) + " and >");
+  }
+  if (stack_.empty()) {
+    return syntaxError(p_, "unexpected end element </" + std::string(name.local) + ">");
+  }
+  const Name& open = stack_.back().name;
+  if (open.local != name.local) {
+    return syntaxError(p_, "element <" + std::string(open.local) + "> closed by </" +
+                               std::string(name.local) + ">");
+  }
+  std::string_view space = resolve(name.space, true);
+  if (space != open.space) {
+    return syntaxError(p_, "element <" + std::string(open.local) + "> in space " +
+                               std::string(open.space) + "closed by </" +
+                               std::string(name.local) + "> in space " + std::string(space));
+  }
+  t->kind = TokenKind::kEndElement;
+  t->name = open;
+  popPending_ = true;  // its bindings stay until the caller is done with the token
+  return true;
+}
+
+bool XmlReader::readProcInst(Token* t) {
+  std::string_view target;
+  if (!readName(&target)) return false;
+  if (target.empty()) return syntaxError(p_, "expected target name after <?");
+  skipSpace();
+  std::string_view rest(p_, static_cast<size_t>(end_ - p_));
+  size_t close = rest.find("?>");
+  if (close == std::string_view::npos) return unexpectedEof();
+  std::string_view content = rest.substr(0, close);
+  p_ += close + 2;
+  if (target == "xml" && !checkDeclaration(content)) return false;
+  t->kind = TokenKind::kProcInst;
+  t->target = target;
+  t->text = content;
+  return true;
+}
+
+bool XmlReader::checkDeclaration(std::string_view content) {
+  std::string_view value;
+  if (declarationValue(content, "version", &value) && value != "1.0") {
+    error_ = "xml: unsupported version " + quoteText(value) + "; only version 1.0 is supported";
+    status_ = Status::kError;
+    return false;
+  }
+  if (declarationValue(content, "encoding", &value) && !value.empty() &&
+      !equalsIgnoringAsciiCase(value, "utf-8")) {
+    error_ = "xml: encoding " + quoteText(value) + " cannot be read; only UTF-8 is supported";
+    status_ = Status::kError;
+    return false;
+  }
+  return true;
+}
+
+bool XmlReader::readComment(Token* t) {
+  std::string_view rest(p_, static_cast<size_t>(end_ - p_));
+  size_t dashes = rest.find("--");
+  if (dashes == std::string_view::npos || dashes + 2 == rest.size()) return unexpectedEof();
+  if (rest[dashes + 2] != '>') {
+    p_ += dashes + 3;
+    return syntaxError(p_, "invalid sequence \"--\" not allowed in comments");
+  }
+  t->kind = TokenKind::kComment;
+  t->text = rest.substr(0, dashes);
+  p_ += dashes + 3;
+  return true;
+}
+
+bool XmlReader::readCData(Token* t) {
+  std::string_view rest(p_, static_cast<size_t>(end_ - p_));
+  size_t close = rest.find("]]>");
+  if (close == std::string_view::npos) {
+    return syntaxError(end_, "unexpected EOF in CDATA section");
+  }
+  const char* start = p_;
+  const char* stop = p_ + close;
+  p_ = stop + 3;
+  BadChar bad;
+  bool hasCr = false;
+  for (const char* q = start; q != stop;) {
+    unsigned char c = byteAt(q);
+    if ((c >= 0x20 && c < 0x80) || c == '\t' || c == '\n') {
+      ++q;
+    } else if (c == '\r') {
+      hasCr = true;
+      ++q;
+    } else {
+      checkChar(q, stop, &bad);
+    }
+  }
+  if (bad.kind != BadChar::kNone) return syntaxError(p_, bad.message());
+  t->kind = TokenKind::kCharData;
+  if (!hasCr) {
+    t->text = std::string_view(start, static_cast<size_t>(stop - start));
+    return true;
+  }
+  for (const char* q = start; q != stop; ++q) {
+    if (*q != '\r') {
+      scratch_.push_back(*q);
+    } else {
+      scratch_.push_back('\n');
+      if (q + 1 != stop && q[1] == '\n') ++q;
+    }
+  }
+  t->text = scratch_;
+  return true;
+}
+
+bool XmlReader::readDirective(Token* t) {
+  const char* start = p_;
+  const char* run = p_;  // bytes not yet copied when a comment was cut out
+  bool cut = false;
+  size_t off = scratch_.size();
+  char quote = 0;
+  size_t depth = 0;
+  for (;;) {
+    if (p_ == end_) return unexpectedEof();
+    char c = *p_;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      if (depth == 0) break;
+      --depth;
+    } else if (c == '<') {
+      if (end_ - p_ >= 4 && p_[1] == '!' && p_[2] == '-' && p_[3] == '-') {
+        std::string_view rest(p_ + 4, static_cast<size_t>(end_ - p_ - 4));
+        size_t close = rest.find("-->");
+        if (close == std::string_view::npos) return unexpectedEof();
+        scratch_.append(run, p_);
+        cut = true;
+        p_ += 4 + close + 3;
+        run = p_;
+        continue;
+      }
+      ++depth;
+    }
+    ++p_;
+  }
+  t->kind = TokenKind::kDirective;
+  if (cut) {
+    scratch_.append(run, p_);
+    t->text = std::string_view(scratch_).substr(off);
+  } else {
+    t->text = std::string_view(start, static_cast<size_t>(p_ - start));
+  }
+  ++p_;
+  return true;
+}
+
+bool XmlReader::readCharData(Token* t) {
+  TextRef text;
+  if (!readText(0, &text)) return false;
+  t->kind = TokenKind::kCharData;
+  t->text = view(text);
+  return true;
+}
+
+// Reads character data (quote == 0: up to "<" or the end of the input) or an
+// attribute value (up to the closing `quote`, which is consumed). The result
+// is a view of the input unless a reference or a CR had to be rewritten.
+bool XmlReader::readText(char quote, TextRef* out) {
+  const char* start = p_;
+  const char* run = p_;  // first byte not yet copied, once copying
+  bool copying = false;
+  size_t off = scratch_.size();
+  BadChar bad;
+  const char* stop;
+  for (;;) {
+    while (p_ != end_ && kTextPlain[byteAt(p_)]) ++p_;
+    if (p_ == end_) {
+      if (quote != 0) return unexpectedEof();
+      stop = p_;
+      break;
+    }
+    char c = *p_;
+    if (c == '<') {
+      if (quote != 0) {
+        ++p_;
+        return syntaxError(p_, "unescaped < inside quoted string");
+      }
+      stop = p_;
+      break;
+    }
+    if (quote != 0 && c == quote) {
+      stop = p_++;
+      break;
+    }
+    switch (c) {
+      case '>':
+        if (quote == 0 && p_ - start >= 2 && p_[-1] == ']' && p_[-2] == ']') {
+          ++p_;
+          return syntaxError(p_, "unescaped ]]> not in CDATA section");
+        }
+        ++p_;
+        break;
+      case '"':
+      case '\'':
+        ++p_;
+        break;
+      case '\r':
+        scratch_.append(run, p_);
+        copying = true;
+        scratch_.push_back('\n');
+        if (++p_ != end_ && *p_ == '\n') ++p_;
+        run = p_;
+        break;
+      case '&': {
+        scratch_.append(run, p_);
+        copying = true;
+        char32_t code = 0;
+        bool illegal = false;
+        if (!readReference(&illegal, &code)) return false;
+        if (illegal) bad.note(BadChar::kIllegal, code);
+        run = p_;
+        break;
+      }
+      default:
+        checkChar(p_, end_, &bad);
+        break;
+    }
+  }
+  if (bad.kind != BadChar::kNone) return syntaxError(p_, bad.message());
+  if (copying) {
+    scratch_.append(run, stop);
+    *out = TextRef{nullptr, off, scratch_.size() - off};
+  } else {
+    *out = TextRef{start, 0, static_cast<size_t>(stop - start)};
+  }
+  return true;
+}
+
+// Resolves the reference at p_ ("&...;") into scratch_. A character
+// reference to a character XML does not allow sets *illegal and *code
+// instead; the caller reports it once the text is complete.
+bool XmlReader::readReference(bool* illegal, char32_t* code) {
+  const char* amp = p_++;
+  auto invalid = [&](bool terminated) {
+    std::string message = "invalid character entity " + std::string(amp, p_);
+    if (!terminated) message += " (no semicolon)";
+    return syntaxError(p_, message);
+  };
+  if (p_ == end_) return unexpectedEof();
+  if (*p_ == '#') {
+    if (++p_ == end_) return unexpectedEof();
+    int base = 10;
+    if (*p_ == 'x') {
+      base = 16;
+      if (++p_ == end_) return unexpectedEof();
+    }
+    const char* digits = p_;
+    char32_t n = 0;
+    bool tooBig = false;
+    for (int d; p_ != end_ && (d = digitValue(*p_, base)) >= 0; ++p_) {
+      if (tooBig) continue;
+      n = n * static_cast<char32_t>(base) + static_cast<char32_t>(d);
+      tooBig = n > 0x10FFFF;
+    }
+    if (p_ == end_) return unexpectedEof();
+    if (*p_ != ';') return invalid(false);
+    bool empty = p_ == digits;
+    ++p_;
+    if (empty || tooBig) return invalid(true);
+    if (!isXmlChar(n)) {
+      *illegal = true;
+      *code = n;
+      return true;
+    }
+    text::appendUtf8(&scratch_, n);
+    return true;
+  }
+  const char* name = p_;
+  while (p_ != end_ && kNameByte[byteAt(p_)]) ++p_;
+  if (p_ == end_) return unexpectedEof();
+  if (*p_ != ';') return invalid(false);
+  std::string_view entity(name, static_cast<size_t>(p_ - name));
+  ++p_;
+  char c;
+  if (entity == "lt") {
+    c = '<';
+  } else if (entity == "gt") {
+    c = '>';
+  } else if (entity == "amp") {
+    c = '&';
+  } else if (entity == "apos") {
+    c = '\'';
+  } else if (entity == "quot") {
+    c = '"';
+  } else {
+    return invalid(true);
+  }
+  scratch_.push_back(c);
+  return true;
+}
+
+}  // namespace xml

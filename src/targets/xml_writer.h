@@ -1,0 +1,99 @@
+// Writes XML tokens (xml.h) into a ByteBuffer, with no whitespace,
+// indentation or line break of its own.
+//
+//   start tag        "<" local name; ` xmlns="N"` when the element is in
+//                    namespace N; then each attribute as ` name="value"`
+//   end tag          "</" local name ">"
+//   character data   escaped: & < > " ' tab CR as &amp; &lt; &gt; &#34; &#39;
+//                    &#x9; &#xD;, LF as it is
+//   comment          "<!--" text "-->"
+//   proc. instr.     "<?" target, " " content when not empty, "?>"
+//   directive        "<!" text ">"
+// Attribute values and namespace names are escaped like character data and
+// LF also becomes &#xA;.
+//
+// Names and namespaces. Element names are always written without a prefix,
+// so an element in namespace N carries its own xmlns="N" (a default
+// declaration of the token is then not written again). An element in no
+// namespace is written plainly, except that it gets (or keeps) xmlns="" when
+// the element around it was written with a namespace, or when the token
+// carries a default declaration: the reader then sees the same namespaces.
+// Attributes keep their place and value:
+//   - in no namespace: the local name;
+//   - a prefix declaration (kXmlnsNamespace): "xmlns:" and the local name,
+//     as declared in the source; it binds that prefix for what follows;
+//   - in the XML namespace: "xml:" and the local name;
+//   - in another namespace U: a prefix bound to U in scope is reused when one
+//     is (the source's own, usually); otherwise one is made from the last
+//     segment of U after the last "/" (trailing "/" removed), "_" when that
+//     is empty, not a name or holds ":", "_" in front when it begins with
+//     "xml" in any letter case, and "_1", "_2" ... appended while the prefix
+//     is bound to another namespace; it is declared as xmlns:P="U" just
+//     before the attribute and stays bound inside the element.
+// A tag's own declarations are bound before any of its attributes is named.
+// Written again after reading, such output comes back byte for byte: every
+// declaration the writer adds is then found in the source and reused.
+//
+// Refusals (write() returns false, sets *err and writes nothing): an XML
+// declaration (target "xml") after any byte was written; a comment holding
+// "-->"; a processing instruction whose target is not a name or whose
+// content holds "?>"; a directive whose "<" and ">" outside quotes and
+// comments do not pair up; a tag without a name; an end tag that does not
+// close the innermost open element.
+#ifndef QBS_TARGETS_XML_WRITER_H_
+#define QBS_TARGETS_XML_WRITER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "targets/byte_buffer.h"
+#include "targets/xml.h"
+
+namespace xml {
+
+class XmlWriter {
+ public:
+  // Appends to *out, which must outlive the writer. Bytes already in *out
+  // do not count as written by this writer.
+  explicit XmlWriter(ByteBuffer* out);
+
+  bool write(const Token& token, std::string* err);
+
+ private:
+  // Copies of names kept while their element is open, as offsets into
+  // arena_ (which may move as it grows).
+  struct Span {
+    size_t off, len;
+  };
+  struct OpenElement {
+    Span space, local;
+    size_t bindings;  // bindings_.size() before the element's own
+    size_t arena;     // arena_.size() before the element's names
+  };
+  struct Binding {
+    Span prefix, space;
+  };
+
+  bool writeStart(const Token& t, std::string* err);
+  bool writeEnd(const Token& t, std::string* err);
+  void writeAttr(std::string_view prefix, std::string_view local, std::string_view value);
+  void writeEscaped(std::string_view s, bool attr);
+
+  std::string_view str(Span s) const { return std::string_view(arena_).substr(s.off, s.len); }
+  Span keep(std::string_view s);
+  void bind(std::string_view prefix, std::string_view space);
+  bool isBound(std::string_view prefix) const;
+  std::string_view boundPrefix(std::string_view space) const;
+  std::string newPrefix(std::string_view space) const;
+
+  ByteBuffer* out_;
+  size_t base_;
+  std::string arena_;
+  std::vector<OpenElement> stack_;
+  std::vector<Binding> bindings_;
+};
+
+}  // namespace xml
+
+#endif  // QBS_TARGETS_XML_WRITER_H_
