@@ -383,7 +383,7 @@ const char* JsonReader::scanString(const char* p, unsigned* special,
                                    std::string* err) const {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(p + 1);
   const uint8_t* e = reinterpret_cast<const uint8_t*>(end_);
-  unsigned seen = 0;  // OR of the bytes skipped, for the 0x80 bit
+  uint64_t seen = 0;  // OR of the bytes skipped: any 0x80 bit set?
   unsigned escapes = 0;
   for (;;) {
     // Eight bytes at a time while none of them needs a closer look.
@@ -397,7 +397,7 @@ const char* JsonReader::scanString(const char* p, unsigned* special,
       uint64_t hit = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
                      ((w - kOnes * 0x20) & ~w);
       if ((hit & kHigh) != 0) break;
-      seen |= static_cast<unsigned>((w | (w >> 32)) & 0x80808080U);
+      seen |= w;
       s += 8;
     }
     while (s < e && kString.plain[*s]) seen |= *s++;
@@ -432,7 +432,7 @@ const char* JsonReader::scanString(const char* p, unsigned* special,
     syntaxError(reinterpret_cast<const char*>(s), "in string literal", err);
     return nullptr;
   }
-  *special = escapes | ((seen & 0x80) != 0 ? 2U : 0U);
+  *special = escapes | ((seen & 0x8080808080808080ULL) != 0 ? 2U : 0U);
   return reinterpret_cast<const char*>(s + 1);
 }
 

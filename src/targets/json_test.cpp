@@ -82,6 +82,9 @@ TEST(JsonTest, Strings) {
        "\xEF\xBF\xBD\"}"},
       {"{\"s\":\"\x80\\n\xF0\x9F\x98\"}",
        "{\"s\":\"\xEF\xBF\xBD\\n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      // ... also where the scan takes eight bytes at a time.
+      {"{\"s\":\"abcdefg\x87hijklmno\xBFpqrstuvwxyz\"}",
+       "{\"s\":\"abcdefg\xEF\xBF\xBDhijklmno\xEF\xBF\xBDpqrstuvwxyz\"}"},
       {"{\"\xFF\":\"\xF0\x9F\x98\x80\x7F\"}",
        "{\"\xEF\xBF\xBD\":\"\xF0\x9F\x98\x80\x7F\"}"},
       // A replacement character that was in the input stays three bytes.

@@ -1,0 +1,163 @@
+// The npm, go-winres and version JSON writers through the built tool: whole
+// runs over real files, including the failures that need a real file system
+// (a directory in place of the file, a write that fails after the open).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+namespace {
+
+using testing_util::RunResult;
+using testing_util::runTool;
+using testing_util::TempDir;
+
+const char kVersionYaml[] = "major: 1\nminor: 2\npatch: 3\nprerelease: rc.1\n";
+const char kProcessing[] = "version for processing: 1.2.3-rc.1\r\n";
+
+// What the writer printed: standard output after the run sequence's lines.
+std::string writerOutput(const RunResult& r) {
+  size_t at = r.out.find(kProcessing);
+  if (at == std::string::npos) return "<unexpected output: " + r.out + ">";
+  return r.out.substr(at + sizeof kProcessing - 1);
+}
+
+struct WriterCase {
+  std::vector<std::string> args;
+  const char* before;  // the target file "t.json" beforehand; nullptr: none
+  const char* out;     // what the writer prints
+  const char* after;   // "t.json" afterwards; nullptr: must not exist
+};
+
+TEST(JsonWriters, ReportsAndResults) {
+  const std::vector<std::string> npm = {"--env", "npm", "--file", "t.json"};
+  auto gores = [](const std::string& prop) {
+    return std::vector<std::string>{"--env", "gores", "--file", "t.json",
+                                    "--prop", prop};
+  };
+  const std::vector<std::string> go = {"--env", "go", "--file", "t.json"};
+  const WriterCase kCases[] = {
+      // npm: only the top-level member counts; any kind is replaced.
+      {npm, "{\"a\":{\"version\":\"1\"}}", "changing npm version\nversion field not present\n",
+       "{\"a\":{\"version\":\"1\"}}"},
+      {npm, "{\"version\":{\"x\":[1,{}]},\"b\":null}", "changing npm version\n",
+       "{\"b\":null,\"version\":\"1.2.3-rc.1\"}"},
+      {npm, "{\"version\":\"0\",\"version\":\"1\",\"n\":1e-400}", "changing npm version\n",
+       "{\"n\":0,\"version\":\"1.2.3-rc.1\"}"},
+      {npm, "{\"version\":\"0\",\"n\":[1,2e308]}",
+       "changing npm version\nfailed unmarshall json: json: cannot unmarshal number 2e308 "
+       "into value of type float64",
+       "{\"version\":\"0\",\"n\":[1,2e308]}"},
+      {npm, nullptr, "changing npm version\ncan't find npm file: t.json", nullptr},
+      // gores: paths are independent; each ends with a line feed.
+      {gores("a/b/c,a/b,x,a"), "{\"a\":{\"b\":{\"c\":0}}}",
+       "changing go-winres version\n\n\ncan't find key x for property x\n\n",
+       "{\"a\":\"1.2.3-rc.1\"}"},
+      {gores("a//b,a/"), "{\"a\":{\"\":{\"b\":1}}}", "changing go-winres version\n\n\n",
+       "{\"a\":{\"\":\"1.2.3-rc.1\"}}"},
+      {gores("a"), "[]", "changing go-winres version\nfailed unmarshall json: json: cannot "
+       "unmarshal array into value of type object", "[]"},
+      {gores(""), nullptr, "changing go-winres version\nno property found\n", nullptr},
+      // go: the tag is written as a valid JSON string.
+      {go, "old", "changing go version\n",
+       "{\"Major\":1,\"Minor\":2,\"Patch\":3,\"Special\":\"rc.1\"}"},
+  };
+  for (const WriterCase& c : kCases) {
+    TempDir dir;
+    dir.write("version.yaml", kVersionYaml);
+    if (c.before != nullptr) dir.write("t.json", c.before);
+    RunResult r = runTool(dir.path(), c.args);
+    std::string label = c.args[1] + " " + c.args.back();
+    EXPECT_EQ(r.status, 0) << label;
+    EXPECT_EQ(writerOutput(r), c.out) << label;
+    if (c.after == nullptr) {
+      EXPECT_FALSE(dir.exists("t.json")) << label;
+    } else {
+      EXPECT_EQ(dir.read("t.json"), c.after) << label;
+    }
+  }
+}
+
+TEST(JsonWriters, GoEscapesTheTag) {
+  TempDir dir;
+  dir.write("version.yaml",
+            "major: -1\nminor: 0\npatch: 7\nprerelease: \"a\\\"b\\\\c\\td\\x01\\u00e9<\"\n");
+  RunResult r = runTool(dir.path(), {"--env", "go", "--file", "v.json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("v.json"),
+            "{\"Major\":-1,\"Minor\":0,\"Patch\":7,"
+            "\"Special\":\"a\\\"b\\\\c\\td\\u0001\xC3\xA9<\"}");
+}
+
+TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
+  for (const char* env : {"npm", "gores"}) {
+    TempDir dir;
+    dir.write("version.yaml", kVersionYaml);
+    ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
+    RunResult r = runTool(dir.path(), {"--env", env, "--file", "t.json", "--prop", "a"});
+    std::string banner = std::string(env) == "npm" ? "changing npm version\n"
+                                                   : "changing go-winres version\n";
+    EXPECT_EQ(writerOutput(r), banner + "failed opening file: read t.json: Is a directory")
+        << env;
+  }
+  TempDir dir;
+  dir.write("version.yaml", kVersionYaml);
+  ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
+  RunResult r = runTool(dir.path(), {"--env", "go", "--file", "t.json"});
+  EXPECT_EQ(writerOutput(r), "changing go version\nfailed writing json: open t.json: Is a directory");
+}
+
+// Runs the tool with files limited to `bytes`, so that a longer write fails
+// with "File too large" after the open. The signal that would end the tool
+// is ignored; ignored signals stay ignored in the child.
+RunResult runWithFileSizeLimit(const std::string& dir, const std::vector<std::string>& args,
+                               rlim_t bytes) {
+  struct rlimit old;
+  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit limited = old;
+  limited.rlim_cur = bytes;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  RunResult r = runTool(dir, args);
+  ::signal(SIGXFSZ, previous);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  return r;
+}
+
+TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
+  // A tag of control bytes grows sixfold when escaped, so the new content
+  // passes the size limit while the tool's own output (which holds the tag
+  // raw) stays below it: the write fails part way and the old bytes must
+  // survive whole.
+  const std::string before = "{\"version\":\"0\"}";
+  std::string tag;
+  for (int i = 0; i < 100; ++i) tag += "\\x01";
+  struct {
+    std::vector<std::string> args;
+    const char* out;
+  } kCases[] = {
+      {{"--env", "npm", "--file", "t.json"},
+       "changing npm version\nfailed writing json: write t.json: File too large"},
+      {{"--env", "gores", "--file", "t.json", "--prop", "version"},
+       "changing go-winres version\n\nfailed writing json: write t.json: File too large"},
+      {{"--env", "go", "--file", "t.json"},
+       "changing go version\nfailed writing json: write t.json: File too large"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.write("version.yaml", "major: 1\nminor: 2\npatch: 3\nprerelease: \"" + tag + "\"\n");
+    dir.write("t.json", before);
+    RunResult r = runWithFileSizeLimit(dir.path(), c.args, 400);
+    EXPECT_EQ(r.status, 0) << c.args[1];
+    size_t at = r.out.find("changing");
+    EXPECT_EQ(at == std::string::npos ? r.out : r.out.substr(at), c.out) << c.args[1];
+    EXPECT_EQ(dir.read("t.json"), before) << c.args[1];
+  }
+}
+
+}  // namespace
