@@ -7,6 +7,7 @@
 #include <aclapi.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
@@ -170,7 +171,7 @@ HANDLE createTemporary(const std::wstring& target, DWORD attributes,
     z ^= z >> 31;
     *name = prefix;
     for (int i = 0; i < 8; ++i, z /= 36) name->push_back(kDigits[z % 36]);
-    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr,
                              CREATE_NEW, attributes, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     DWORD e = ::GetLastError();
@@ -179,26 +180,59 @@ HANDLE createTemporary(const std::wstring& target, DWORD attributes,
   return INVALID_HANDLE_VALUE;
 }
 
-// Gives the temporary file the explicit access rules of the file it replaces
-// (rules inherited from the directory are the same for both). Best effort:
+// Whether two access control lists hold the same entries in the same order.
+bool sameAccessList(PACL a, PACL b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  ACL_SIZE_INFORMATION ia, ib;
+  if (!::GetAclInformation(a, &ia, sizeof ia, AclSizeInformation) ||
+      !::GetAclInformation(b, &ib, sizeof ib, AclSizeInformation) ||
+      ia.AceCount != ib.AceCount) {
+    return false;
+  }
+  for (DWORD i = 0; i < ia.AceCount; ++i) {
+    void* ea = nullptr;
+    void* eb = nullptr;
+    if (!::GetAce(a, i, &ea) || !::GetAce(b, i, &eb)) return false;
+    auto* ha = static_cast<ACE_HEADER*>(ea);
+    auto* hb = static_cast<ACE_HEADER*>(eb);
+    if (ha->AceSize != hb->AceSize || std::memcmp(ea, eb, ha->AceSize) != 0) return false;
+  }
+  return true;
+}
+
+// Gives the temporary file the access rules of the file it replaces, when
+// they differ from the ones a new file in that directory gets (as they do
+// when someone restricted or widened access to that one file). Best effort:
 // where the rules cannot be read or set, the file keeps the directory's.
 void copyAccessRules(const std::wstring& from, HANDLE to) {
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
+  PACL oldRules = nullptr;
+  PSECURITY_DESCRIPTOR oldSd = nullptr;
   if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+                              nullptr, nullptr, &oldRules, nullptr,
+                              &oldSd) != ERROR_SUCCESS) {
     return;
   }
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  PACL newRules = nullptr;
+  PSECURITY_DESCRIPTOR newSd = nullptr;
+  SECURITY_DESCRIPTOR_CONTROL oldControl = 0, newControl = 0;
   DWORD revision = 0;
-  if (::GetSecurityDescriptorControl(sd, &control, &revision)) {
+  bool same = ::GetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &newRules, nullptr, &newSd) == ERROR_SUCCESS &&
+              ::GetSecurityDescriptorControl(oldSd, &oldControl, &revision) &&
+              ::GetSecurityDescriptorControl(newSd, &newControl, &revision) &&
+              (oldControl & SE_DACL_PROTECTED) == (newControl & SE_DACL_PROTECTED) &&
+              sameAccessList(oldRules, newRules);
+  if (!same && ::GetSecurityDescriptorControl(oldSd, &oldControl, &revision)) {
+    // Unprotected: the entries inherited from the directory are taken from
+    // the directory again, only the file's own entries are copied.
     SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
+        DACL_SECURITY_INFORMATION | ((oldControl & SE_DACL_PROTECTED)
                                          ? PROTECTED_DACL_SECURITY_INFORMATION
                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    (void)::SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+    (void)::SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, oldRules, nullptr);
   }
-  ::LocalFree(sd);
+  if (newSd != nullptr) ::LocalFree(newSd);
+  ::LocalFree(oldSd);
 }
 
 }  // namespace
@@ -293,6 +327,13 @@ bool replaceFileContents(const std::string& path, std::string_view data,
       !::GetFileInformationByHandle(h.get(), &info)) {
     // A device (NUL, CON, a pipe): written in place.
     return writeInPlace(&h, path, data, err);
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    // Windows refuses to open such a file for writing; checked here as well
+    // because an administrator (or an emulation running as root) may get
+    // the handle anyway, and the rename below would bypass the attribute.
+    *err = fileError("open", path, ERROR_ACCESS_DENIED);
+    return false;
   }
 
   std::wstring target = renameTarget(h.get(), wide);

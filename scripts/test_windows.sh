@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the conformance cases against build-windows/quillbrookstamp.exe under
+# wine, then the Windows-only cases of tests/windows/cases.json.
+#   scripts/test_windows.sh            (after scripts/build_windows.sh)
+#
+# Cases that need a POSIX-only means are left out here (see skip_reason
+# below); the Linux suite runs them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+shared=${QBS_SHARED:-$(cd "$root/.." && pwd)/shared}
+exe="$root/build-windows/quillbrookstamp.exe"
+wine=${QBS_WINE:-/usr/lib/wine/wine64}
+wineserver=${QBS_WINESERVER:-/usr/lib/wine/wineserver}
+[ -x "$exe" ] || { echo "test_windows: $exe not built (scripts/build_windows.sh)" >&2; exit 1; }
+
+# A private wine configuration in the build directory, made once. No wine
+# add-ons are wanted (they would be downloaded); no debug chatter on stderr.
+export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wineprefix}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== wine: creating $WINEPREFIX"
+  "$wine" wineboot --init >/dev/null 2>&1
+fi
+# One wine server for the whole run, instead of one per case.
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# The first program of a session also starts wine's own services; that takes
+# long enough to hit the runner's time limit per case, so it happens here.
+"$wine" "$exe" --help >/dev/null 2>&1 || true
+
+work=$(mktemp -d)
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+python3 - "$shared/conformance/cases" "$work" <<'PY'
+import json, os, sys
+src, dst = sys.argv[1], sys.argv[2]
+
+def skip_reason(case):
+    # Running as another user: wine refuses a configuration directory owned
+    # by someone else, and Windows has no file mode that denies the owner
+    # reading. The read-only attribute (the "chmod 444" cases) is covered by
+    # tests/windows/cases.json.
+    if case.get('as_nobody'):
+        return 'runs as another user'
+    if 'fsize_limit' in case:
+        return 'needs a POSIX file size limit'
+    return None
+
+for name in sorted(os.listdir(src)):
+    if not name.endswith('.json'):
+        continue
+    with open(os.path.join(src, name), encoding='utf-8') as fh:
+        cases = json.load(fh)
+    kept = []
+    for c in cases:
+        why = skip_reason(c)
+        if why:
+            print('skipped under wine (%s): %s' % (why, c['name']))
+        else:
+            kept.append(c)
+    with open(os.path.join(dst, name), 'w', encoding='utf-8') as fh:
+        json.dump(kept, fh, ensure_ascii=False)
+PY
+
+echo "== conformance cases under wine"
+python3 "$shared/conformance/run.py" --wrapper "$wine" --bin "$exe" "$work"
+echo "== Windows cases under wine"
+python3 "$shared/conformance/run.py" --wrapper "$wine" --bin "$exe" \
+  "$root/tests/windows/cases.json"
