@@ -202,8 +202,9 @@ std::string_view XmlReader::resolve(std::string_view prefix, bool isElement) con
   if (prefix.empty() && !isElement) return {};
   if (prefix == "xml") return kXmlNamespace;
   if (prefix == "xmlns" && !isElement) return kXmlnsNamespace;
-  for (size_t i = bindings_.size(); i-- > 0;) {
-    if (bindings_[i].prefix == prefix) return bindings_[i].value;
+  if (!current_.empty()) {
+    auto it = current_.find(prefix);
+    if (it != current_.end()) return bindings_[it->second].value;
   }
   return prefix;  // no default namespace, or an undeclared prefix
 }
@@ -211,7 +212,13 @@ std::string_view XmlReader::resolve(std::string_view prefix, bool isElement) con
 void XmlReader::closeElement() {
   size_t mark = stack_.back().bindings;
   while (bindings_.size() > mark) {
-    if (bindings_.back().owned) ownedValues_.pop_back();
+    const Binding& b = bindings_.back();
+    if (b.shadowed == std::string_view::npos) {
+      current_.erase(b.prefix);
+    } else {
+      current_[b.prefix] = b.shadowed;
+    }
+    if (b.owned) ownedValues_.pop_back();
     bindings_.pop_back();
   }
   stack_.pop_back();
@@ -301,10 +308,15 @@ bool XmlReader::readStartTag(Token* t) {
     } else {
       continue;
     }
-    Binding b{prefix, a.value, false};
+    Binding b{prefix, a.value, false, std::string_view::npos};
     if (attrValues_[i].data == nullptr) {
       b.value = ownedValues_.emplace_back(a.value);
       b.owned = true;
+    }
+    auto [it, fresh] = current_.try_emplace(prefix, bindings_.size());
+    if (!fresh) {
+      b.shadowed = it->second;
+      it->second = bindings_.size();
     }
     bindings_.push_back(b);
   }

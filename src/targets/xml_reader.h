@@ -39,6 +39,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "targets/xml.h"
@@ -70,7 +71,8 @@ class XmlReader {
   struct Binding {
     std::string_view prefix;  // empty: the default namespace
     std::string_view value;
-    bool owned;  // value lives in ownedValues_
+    bool owned;       // value lives in ownedValues_
+    size_t shadowed;  // the binding of the same prefix it hides, or npos
   };
   struct OpenElement {
     Name name;
@@ -113,6 +115,9 @@ class XmlReader {
   bool popPending_ = false;    // the last token closed stack_.back()
   std::vector<OpenElement> stack_;
   std::vector<Binding> bindings_;
+  // The binding in force for each prefix that has one: lookups stay cheap
+  // however deep the document nests.
+  std::unordered_map<std::string_view, size_t> current_;
   std::deque<std::string> ownedValues_;  // namespace names that were unescaped
 
   std::string scratch_;              // unescaped texts of the current token

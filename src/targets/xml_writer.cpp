@@ -1,6 +1,7 @@
 #include "targets/xml_writer.h"
 
 #include <array>
+#include <utility>
 
 namespace xml {
 namespace {
@@ -202,7 +203,7 @@ bool XmlWriter::writeEnd(const Token& t, std::string* err) {
   out_->append("</");
   out_->append(local);
   out_->push_back('>');
-  bindings_.resize(open.bindings);
+  unbindTo(open.bindings);
   arena_.resize(open.arena);
   stack_.pop_back();
   return true;
@@ -242,30 +243,44 @@ XmlWriter::Span XmlWriter::keep(std::string_view s) {
 }
 
 void XmlWriter::bind(std::string_view prefix, std::string_view space) {
-  Span p = keep(prefix);
-  Span s = keep(space);
-  bindings_.push_back({p, s});
+  size_t index = bindings_.size();
+  Binding b{keep(prefix), keep(space), std::string::npos, std::string::npos};
+  auto [p, freshPrefix] = byPrefix_.try_emplace(std::string(prefix), index);
+  if (!freshPrefix) b.shadowed = std::exchange(p->second, index);
+  auto [s, freshSpace] = bySpace_.try_emplace(std::string(space), index);
+  if (!freshSpace) b.sameSpace = std::exchange(s->second, index);
+  bindings_.push_back(b);
+}
+
+void XmlWriter::unbindTo(size_t count) {
+  while (bindings_.size() > count) {
+    const Binding& b = bindings_.back();
+    auto restore = [](Index* index, std::string_view key, size_t previous) {
+      auto it = index->find(key);
+      if (previous == std::string::npos) {
+        index->erase(it);
+      } else {
+        it->second = previous;
+      }
+    };
+    restore(&byPrefix_, str(b.prefix), b.shadowed);
+    restore(&bySpace_, str(b.space), b.sameSpace);
+    bindings_.pop_back();
+  }
 }
 
 bool XmlWriter::isBound(std::string_view prefix) const {
-  for (const Binding& b : bindings_) {
-    if (str(b.prefix) == prefix) return true;
-  }
-  return false;
+  return byPrefix_.find(prefix) != byPrefix_.end();
 }
 
 // A prefix that means `space` where the next attribute is written: bound to
 // it and not bound again to something else since. Empty when there is none.
 std::string_view XmlWriter::boundPrefix(std::string_view space) const {
-  for (size_t i = bindings_.size(); i-- > 0;) {
-    if (str(bindings_[i].space) != space) continue;
+  auto it = bySpace_.find(space);
+  for (size_t i = it == bySpace_.end() ? std::string::npos : it->second; i != std::string::npos;
+       i = bindings_[i].sameSpace) {
     std::string_view prefix = str(bindings_[i].prefix);
-    if (!isUsablePrefix(prefix)) continue;
-    bool shadowed = false;
-    for (size_t j = i + 1; j < bindings_.size() && !shadowed; ++j) {
-      shadowed = str(bindings_[j].prefix) == prefix;
-    }
-    if (!shadowed) return prefix;
+    if (isUsablePrefix(prefix) && byPrefix_.find(prefix)->second == i) return prefix;
   }
   return {};
 }

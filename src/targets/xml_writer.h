@@ -45,6 +45,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "targets/byte_buffer.h"
@@ -73,7 +74,14 @@ class XmlWriter {
   };
   struct Binding {
     Span prefix, space;
+    size_t shadowed;   // the binding of the same prefix it hides, or npos
+    size_t sameSpace;  // the previous binding of the same namespace, or npos
   };
+  struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Index = std::unordered_map<std::string, size_t, StringHash, std::equal_to<>>;
 
   bool writeStart(const Token& t, std::string* err);
   bool writeEnd(const Token& t, std::string* err);
@@ -83,6 +91,7 @@ class XmlWriter {
   std::string_view str(Span s) const { return std::string_view(arena_).substr(s.off, s.len); }
   Span keep(std::string_view s);
   void bind(std::string_view prefix, std::string_view space);
+  void unbindTo(size_t count);
   bool isBound(std::string_view prefix) const;
   std::string_view boundPrefix(std::string_view space) const;
   std::string newPrefix(std::string_view space) const;
@@ -92,6 +101,8 @@ class XmlWriter {
   std::string arena_;
   std::vector<OpenElement> stack_;
   std::vector<Binding> bindings_;
+  Index byPrefix_;  // prefix -> the binding in force
+  Index bySpace_;   // namespace -> its latest binding
 };
 
 }  // namespace xml
