@@ -1,0 +1,139 @@
+// The project-file target (--env vs) through the built tool: the file after
+// the run, both streams and the exit status, for the success path and each
+// row of the failure table.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tool_runner.h"
+
+namespace {
+
+using testing_util::runTool;
+using testing_util::TempDir;
+
+const char kVersion[] = "major: 1\nminor: 2\npatch: 3\nprerelease: beta\n";
+const char kHead[] =
+    "actual Version: 1.2.3-beta\r\nversion for processing: 1.2.3-beta\r\n"
+    "changing visual studio assmbly version\n";
+
+const std::vector<std::string> kArgs = {"--env", "vs", "--file", "app.csproj"};
+
+TEST(VsTarget, StampsAndKeepsTheRestInWriterForm) {
+  TempDir dir;
+  dir.write("version.yaml", kVersion);
+  dir.write("app.csproj",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "<Project ToolsVersion='15.0' xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\r\n"
+            "\t<PropertyGroup>\r\n"
+            "\t\t<Version Label=\"x\"><!-- old -->1.0.0-rc</Version>\r\n"
+            "\t\t<Notes><![CDATA[a < b]]> &quot;q&quot;</Notes>\r\n"
+            "\t</PropertyGroup>\r\n"
+            "</Project>\r\n");
+  auto r = runTool(dir.path(), kArgs);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kHead);
+  EXPECT_EQ(r.err, "");
+  const char kNs[] = " xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\"";
+  const std::string expected =
+      std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + "<Project" + kNs +
+      " ToolsVersion=\"15.0\">\n" + "&#x9;<PropertyGroup" + kNs + ">\n" + "&#x9;&#x9;<Version" +
+      kNs + " Label=\"x\">1.2.3</Version>\n" + "&#x9;&#x9;<Notes" + kNs +
+      ">a &lt; b &#34;q&#34;</Notes>\n" + "&#x9;</PropertyGroup>\n" + "</Project>\n";
+  EXPECT_EQ(dir.read("app.csproj"), expected);
+
+  // A second run on the tool's own output changes only the version.
+  dir.write("version.yaml", "major: 7\nminor: 0\npatch: 0\nprerelease: \"\"\n");
+  r = runTool(dir.path(), kArgs);
+  EXPECT_EQ(r.status, 0);
+  std::string again = expected;
+  again.replace(again.find("1.2.3"), 5, "7.0.0");
+  EXPECT_EQ(dir.read("app.csproj"), again);
+}
+
+struct FailureCase {
+  const char* what;
+  std::string project;  // written to app.csproj unless empty
+  int status;
+  std::string out;  // after kHead
+  std::string err;
+};
+
+TEST(VsTarget, FailuresLeaveTheFileAsItWas) {
+  const FailureCase cases[] = {
+      {"reader error while copying: logger line, status 0",
+       "<Project>\n  <Description>a&nbsp;b</Description>\n</Project>\n", 0, "",
+       "<TS> error getting token: XML syntax error on line 2: invalid character entity &nbsp;\n"},
+      {"reader error in a Version being replaced: standard output",
+       "<Project><PropertyGroup><Version>1\n<x></Version></PropertyGroup></Project>", 0,
+       "error decoding xml: XML syntax error on line 2: element <x> closed by </Version>\r\n",
+       ""},
+      {"writer refusal: fatal logger line",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?><Project/>", 1, "",
+       "<TS> xml: cannot write processing instruction xml: an XML declaration must be the first "
+       "token written\n"},
+      {"unsupported encoding: logger line, status 0",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Project/>", 0, "",
+       "<TS> error getting token: xml: encoding \"ISO-8859-1\" cannot be read; only UTF-8 is "
+       "supported\n"},
+  };
+  for (const FailureCase& c : cases) {
+    TempDir dir;
+    dir.write("version.yaml", kVersion);
+    dir.write("app.csproj", c.project);
+    auto r = runTool(dir.path(), kArgs);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, kHead + c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(dir.read("app.csproj"), c.project) << c.what;
+  }
+}
+
+TEST(VsTarget, PathProblems) {
+  TempDir dir;
+  dir.write("version.yaml", kVersion);
+  dir.write("plain", "x");
+  std::filesystem::create_directory(dir.file("folder.csproj"));
+
+  auto r = runTool(dir.path(), {"--env", "vs"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kHead) + "can't find vs file: ");
+
+  // Opening a directory works; reading it fails like any reading error.
+  r = runTool(dir.path(), {"--env", "vs", "--file", "folder.csproj"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kHead);
+  EXPECT_EQ(r.err, "<TS> error getting token: read folder.csproj: Is a directory\n");
+
+  // The status query fails otherwise than "missing", so the open is tried.
+  r = runTool(dir.path(), {"--env", "vs", "--file", "plain/app.csproj"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kHead);
+  EXPECT_EQ(r.err, "<TS> open plain/app.csproj: Not a directory\n");
+}
+
+TEST(VsTarget, FailedWriteIsReportedAndKeepsTheFile) {
+  TempDir dir;
+  dir.write("version.yaml", kVersion);
+  const std::string project = "<Project><!--" + std::string(2000, 'x') + "--></Project>";
+  dir.write("app.csproj", project);
+  // The tool inherits a file size limit that its output exceeds; with
+  // SIGXFSZ ignored the write fails with EFBIG.
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit small = old;
+  small.rlim_cur = 1024;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto r = runTool(dir.path(), kArgs);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string(kHead) + "failed writing xml: write app.csproj: File too large");
+  EXPECT_EQ(dir.read("app.csproj"), project);
+}
+
+}  // namespace
