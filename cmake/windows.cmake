@@ -50,5 +50,5 @@ target_compile_options(qbs_yaml PRIVATE -w)
 # The name the rest of the build links against on every system.
 add_library(PkgConfig::YAML ALIAS qbs_yaml)
 
-# System libraries of the platform layer (wide command line, access rules).
-link_libraries(shell32 advapi32)
+# System library of the platform layer (access rules of replaced files).
+link_libraries(advapi32)
