@@ -188,8 +188,10 @@ bool XmlReader::readName(std::string_view* name) {
 
 void XmlReader::splitName(std::string_view raw, Name* name) const {
   size_t colon = raw.find(':');
+  // The part after the colon must be able to stand alone as a name, since
+  // the writer puts it out without its prefix.
   if (colon == std::string_view::npos || colon == 0 || colon + 1 == raw.size() ||
-      raw.find(':', colon + 1) != std::string_view::npos) {
+      raw.find(':', colon + 1) != std::string_view::npos || !isName(raw.substr(colon + 1))) {
     name->space = {};
     name->local = raw;
     return;

@@ -20,7 +20,8 @@
 //    undeclared prefix stands for a namespace named like the prefix. A
 //    declaration `xmlns:p` is itself the attribute p in kXmlnsNamespace; the
 //    default declaration is the attribute xmlns in no namespace. A name with
-//    more than one colon, or with one at its start or end, has no prefix.
+//    more than one colon, with one at its start or end, or whose part after
+//    the colon cannot begin a name (p:1x) has no prefix.
 //  - An XML declaration must declare version 1.0 (when it names one) and
 //    UTF-8 (any letter case, when it names an encoding).
 //

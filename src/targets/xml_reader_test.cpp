@@ -68,8 +68,9 @@ const TokenCase kTokenCases[] = {
      "<a xmlns=\"a&amp;b\"><b/><c xmlns=\"x&#10;y\"><d/></c><e/></a>",
      "<{a&b}a xmlns=\"a&b\"><{a&b}b></{a&b}b><{x\ny}c xmlns=\"x\ny\"><{x\ny}d></{x\ny}d>"
      "</{x\ny}c><{a&b}e></{a&b}e></{a&b}a>"},
-    {"names with more than one colon, or one at an end, have no prefix",
-     "<a:b:c :d=\"1\" e:=\"2\"/>", "<a:b:c :d=\"1\" e:=\"2\"></a:b:c>"},
+    {"names with more than one colon, one at an end, or a bad local part have no prefix",
+     "<a:b:c :d=\"1\" e:=\"2\" f:1=\"3\"><i:2x/></a:b:c>",
+     "<a:b:c :d=\"1\" e:=\"2\" f:1=\"3\"><i:2x></i:2x></a:b:c>"},
     {"non-ASCII names", "<\xC3\xA9t\xC3\xA9 \xE6\x97\xA5=\"1\"/>",
      "<\xC3\xA9t\xC3\xA9 \xE6\x97\xA5=\"1\"></\xC3\xA9t\xC3\xA9>"},
 };
