@@ -35,36 +35,51 @@ bool defineNameOf(std::string_view line, std::string_view* name) {
 
 std::string stampInnoScript(std::string_view script, std::string_view name,
                             std::string_view version) {
-  // The marker and define that go on top when no define matches are written
-  // last, into room kept free at the front; when a define did match, the
-  // room is cut off again. Either way the script is walked once.
-  std::string top;
-  appendDefine(&top, name, version);
-  std::string out;
-  // Room for the top, the script and a CR for every line; only rewritten
-  // defines longer than the lines they replace can make the string grow.
-  const auto lineCount = static_cast<size_t>(lines::countPieces(script));
-  out.reserve(top.size() + script.size() + lineCount + 1024);
-  out.resize(top.size());
-
-  bool found = false;
-  lines::LineReader reader(script);
-  std::string_view line;
-  while (reader.next(&line)) {
-    if (line == kMarkerLine) continue;
+  enum class Kind { kKeep, kMarker, kMatch };
+  auto kindOf = [name](std::string_view line) {
+    if (line == kMarkerLine) return Kind::kMarker;
     std::string_view defined;
-    if (defineNameOf(line, &defined) && text::equalFold(defined, name)) {
-      appendDefine(&out, name, version);
-      found = true;
-      continue;
+    if (defineNameOf(line, &defined) && text::equalFold(defined, name)) return Kind::kMatch;
+    return Kind::kKeep;
+  };
+  const size_t defineSize = kMarkerLine.size() + kLineEnd.size() + kDefine.size() + 1 +
+                            name.size() + 2 + version.size() + 1 + kLineEnd.size();
+
+  // A first walk finds the exact size of the result and whether any define
+  // matches, so the result is allocated once, at its final size, and the
+  // new define goes on top without moving anything afterwards.
+  size_t size = 0;
+  bool found = false;
+  std::string_view line;
+  for (lines::LineReader reader(script); reader.next(&line);) {
+    switch (kindOf(line)) {
+      case Kind::kMarker:
+        break;
+      case Kind::kMatch:
+        size += defineSize;
+        found = true;
+        break;
+      case Kind::kKeep:
+        size += line.size() + kLineEnd.size();
+        break;
     }
-    out.append(line);
-    out.append(kLineEnd);
   }
-  if (found) {
-    out.erase(0, top.size());
-  } else {
-    out.replace(0, top.size(), top);
+
+  std::string out;
+  out.reserve(found ? size : size + defineSize);
+  if (!found) appendDefine(&out, name, version);
+  for (lines::LineReader reader(script); reader.next(&line);) {
+    switch (kindOf(line)) {
+      case Kind::kMarker:
+        break;
+      case Kind::kMatch:
+        appendDefine(&out, name, version);
+        break;
+      case Kind::kKeep:
+        out.append(line);
+        out.append(kLineEnd);
+        break;
+    }
   }
   return out;
 }
