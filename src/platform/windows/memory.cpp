@@ -1,0 +1,9 @@
+#include "platform/memory.h"
+
+namespace platform {
+
+// Large pages on Windows need a privilege that a console tool should not
+// ask for; ordinary pages serve.
+void preferLargePages(void*, size_t) {}
+
+}  // namespace platform
