@@ -37,8 +37,7 @@ struct WriterCase {
 TEST(JsonWriters, ReportsAndResults) {
   const std::vector<std::string> npm = {"--env", "npm", "--file", "t.json"};
   auto gores = [](const std::string& prop) {
-    return std::vector<std::string>{"--env", "gores", "--file", "t.json",
-                                    "--prop", prop};
+    return std::vector<std::string>{"--env", "gores", "--file", "t.json", "--prop", prop};
   };
   const std::vector<std::string> go = {"--env", "go", "--file", "t.json"};
   const WriterCase kCases[] = {
@@ -60,8 +59,10 @@ TEST(JsonWriters, ReportsAndResults) {
        "{\"a\":\"1.2.3-rc.1\"}"},
       {gores("a//b,a/"), "{\"a\":{\"\":{\"b\":1}}}", "changing go-winres version\n\n\n",
        "{\"a\":{\"\":\"1.2.3-rc.1\"}}"},
-      {gores("a"), "[]", "changing go-winres version\nfailed unmarshall json: json: cannot "
-       "unmarshal array into value of type object", "[]"},
+      {gores("a"), "[]",
+       "changing go-winres version\nfailed unmarshall json: json: cannot "
+       "unmarshal array into value of type object",
+       "[]"},
       {gores(""), nullptr, "changing go-winres version\nno property found\n", nullptr},
       // go: the tag is written as a valid JSON string.
       {go, "old", "changing go version\n",
@@ -100,16 +101,16 @@ TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
     dir.write("version.yaml", kVersionYaml);
     ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
     RunResult r = runTool(dir.path(), {"--env", env, "--file", "t.json", "--prop", "a"});
-    std::string banner = std::string(env) == "npm" ? "changing npm version\n"
-                                                   : "changing go-winres version\n";
-    EXPECT_EQ(writerOutput(r), banner + "failed opening file: read t.json: Is a directory")
-        << env;
+    std::string banner =
+        std::string(env) == "npm" ? "changing npm version\n" : "changing go-winres version\n";
+    EXPECT_EQ(writerOutput(r), banner + "failed opening file: read t.json: Is a directory") << env;
   }
   TempDir dir;
   dir.write("version.yaml", kVersionYaml);
   ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
   RunResult r = runTool(dir.path(), {"--env", "go", "--file", "t.json"});
-  EXPECT_EQ(writerOutput(r), "changing go version\nfailed writing json: open t.json: Is a directory");
+  EXPECT_EQ(writerOutput(r),
+            "changing go version\nfailed writing json: open t.json: Is a directory");
 }
 
 // Runs the tool with files limited to `bytes`, so that a longer write fails

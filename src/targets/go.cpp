@@ -21,13 +21,27 @@ std::string escapeTag(std::string_view tag) {
   for (char ch : tag) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -46,10 +60,9 @@ std::string escapeTag(std::string_view tag) {
 void SetGoVersion() {
   platform::writeStdout("changing go version\n");
   const versionConfig& v = state::version;
-  std::string doc = "{\"Major\":" + std::to_string(v.Major) +
-                    ",\"Minor\":" + std::to_string(v.Minor) +
-                    ",\"Patch\":" + std::to_string(v.Patch) +
-                    ",\"Special\":\"" + escapeTag(v.Prerelease) + "\"}";
+  std::string doc =
+      "{\"Major\":" + std::to_string(v.Major) + ",\"Minor\":" + std::to_string(v.Minor) +
+      ",\"Patch\":" + std::to_string(v.Patch) + ",\"Special\":\"" + escapeTag(v.Prerelease) + "\"}";
   std::string err;
   if (!platform::replaceFileContents(state::options.file, doc, &err)) {
     platform::writeStdout("failed writing json: " + err);

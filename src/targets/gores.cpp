@@ -27,8 +27,7 @@ void forEachPiece(std::string_view text, char sep, Fn fn) {
 
 // Follows `path` from the root and replaces the value at its end by
 // `version`; prints the key that cannot be followed when that happens.
-void applyPath(json::Document* doc, std::string_view path,
-               const std::string& version) {
+void applyPath(json::Document* doc, std::string_view path, const std::string& version) {
   json::Value* current = &doc->root();
   std::string_view rest = path;
   for (;;) {

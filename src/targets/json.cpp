@@ -6,35 +6,33 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/memory.h"
+#include "targets/json_scan.h"
 #include "targets/json_utf8.h"
 
 namespace json {
 namespace {
 
-// Bytes at which the writer must stop copying a text: those that are
-// escaped, and the lead byte 0xE2 of U+2028 and U+2029. For texts not known
-// to be valid UTF-8, also every byte from 0x80 up, to check the sequence.
-struct EscapeTable {
-  bool stop[256];
-  constexpr explicit EscapeTable(bool checkUtf8) : stop() {
-    for (int c = 0; c < 256; ++c) {
-      stop[c] = c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' ||
-                c == '&' || c == 0xE2 || (checkUtf8 && c >= 0x80);
-    }
-  }
-};
-constexpr EscapeTable kStopValid(false);
-constexpr EscapeTable kStopAny(true);
-
 void appendEscapedByte(uint8_t c, std::string* out) {
   static const char kHex[] = "0123456789abcdef";
   switch (c) {
-    case '"': out->append("\\\"", 2); return;
-    case '\\': out->append("\\\\", 2); return;
-    case '\n': out->append("\\n", 2); return;
-    case '\r': out->append("\\r", 2); return;
-    case '\t': out->append("\\t", 2); return;
-    default: break;
+    case '"':
+      out->append("\\\"", 2);
+      return;
+    case '\\':
+      out->append("\\\\", 2);
+      return;
+    case '\n':
+      out->append("\\n", 2);
+      return;
+    case '\r':
+      out->append("\\r", 2);
+      return;
+    case '\t':
+      out->append("\\t", 2);
+      return;
+    default:
+      break;
   }
   char buf[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
   out->append(buf, 6);
@@ -43,17 +41,15 @@ void appendEscapedByte(uint8_t c, std::string* out) {
 // Writes `s` as a quoted JSON string. `valid` tells that `s` is known to be
 // valid UTF-8, which spares the sequence checks.
 void appendText(std::string_view s, bool valid, std::string* out) {
-  const bool* stop = valid ? kStopValid.stop : kStopAny.stop;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
   const uint8_t* e = p + s.size();
   const uint8_t* run = p;
   auto flush = [&] {
-    out->append(reinterpret_cast<const char*>(run),
-                static_cast<size_t>(p - run));
+    out->append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
   };
   out->push_back('"');
   for (;;) {
-    while (p < e && !stop[*p]) ++p;
+    p = scan::skipCopyable(p, e, !valid);
     if (p == e) break;
     uint8_t c = *p;
     if (c < 0x80) {
@@ -153,11 +149,28 @@ bool appendNumber(double x, std::string* out, std::string* err) {
   return true;
 }
 
+constexpr uint64_t kPrefetchDistance = 4;
+
+// Asks for the memory that writing `v` will read first.
+void prefetch(const Document& doc, const Value& v) {
+  switch (v.kind()) {
+    case Kind::kString:
+      __builtin_prefetch(doc.text(v).data());
+      break;
+    case Kind::kArray:
+      if (v.size() > 0) __builtin_prefetch(&doc.element(v, 0));
+      break;
+    case Kind::kObject:
+      if (v.size() > 0) __builtin_prefetch(&doc.member(v, 0));
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
-double Document::number(const Value& v) const {
-  return std::bit_cast<double>(v.payload);
-}
+double Document::number(const Value& v) const { return std::bit_cast<double>(v.payload); }
 
 Value* Document::findMember(const Value& object, std::string_view key) {
   if (!object.isObject()) return nullptr;
@@ -185,8 +198,10 @@ void Document::setText(Value* value, std::string_view text) {
 
 bool writeJson(const Document& doc, std::string* out, std::string* err) {
   out->clear();
-  // Canonical output is rarely larger than its input.
+  // Canonical output is rarely larger than its input; room that stays unused
+  // costs no memory, since its pages are never touched.
   out->reserve(doc.inputSize() + 16);
+  platform::preferLargePages(out->data(), out->capacity());
 
   struct Frame {
     Value container;
@@ -197,10 +212,17 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
   // Writes a scalar whole, or opens a container and pushes its frame.
   auto emit = [&](const Value& v) {
     switch (v.kind()) {
-      case Kind::kNull: out->append("null", 4); return true;
-      case Kind::kFalse: out->append("false", 5); return true;
-      case Kind::kTrue: out->append("true", 4); return true;
-      case Kind::kNumber: return appendNumber(doc.number(v), out, err);
+      case Kind::kNull:
+        out->append("null", 4);
+        return true;
+      case Kind::kFalse:
+        out->append("false", 5);
+        return true;
+      case Kind::kTrue:
+        out->append("true", 4);
+        return true;
+      case Kind::kNumber:
+        return appendNumber(doc.number(v), out, err);
       case Kind::kString:
         appendText(doc.text(v), (v.meta & Value::kValidUtf8) != 0, out);
         return true;
@@ -229,6 +251,17 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
       continue;
     }
     if (f.next > 0) out->push_back(',');
+    // The texts of a large document are read in key order, not in the order
+    // of the input, so they are fetched a few children ahead.
+    if (uint64_t ahead = f.next + kPrefetchDistance; ahead < f.container.size()) {
+      if (object) {
+        const Member& m = doc.member(f.container, ahead);
+        prefetch(doc, m.key);
+        prefetch(doc, m.value);
+      } else {
+        prefetch(doc, doc.element(f.container, ahead));
+      }
+    }
     const Value* child;
     if (object) {
       const Member& m = doc.member(f.container, f.next);

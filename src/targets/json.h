@@ -12,16 +12,16 @@
 // Memory: a Document keeps the input bytes it was read from and points into
 // them for every text that needed no decoding, so reading copies little.
 // Values are 16 bytes each, with no heap node of their own; object members
-// and array elements are kept in per-document chunked stores.
+// and array elements are kept in two chunked stores per document.
 #ifndef QBS_TARGETS_JSON_H_
 #define QBS_TARGETS_JSON_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "targets/chunked_array.h"
 
 namespace json {
 
@@ -50,11 +50,9 @@ struct Value {
   static constexpr uint64_t kInArena = uint64_t{1} << 60;
   static constexpr uint64_t kValidUtf8 = uint64_t{1} << 61;  // known valid
 
-  static Value make(Kind kind, uint64_t payload, uint64_t size,
-                    uint64_t flags = 0) {
-    return Value{payload, (size & kSizeMask) |
-                              (uint64_t{static_cast<uint8_t>(kind)} << 56) |
-                              flags};
+  static Value make(Kind kind, uint64_t payload, uint64_t size, uint64_t flags = 0) {
+    return Value{payload,
+                 (size & kSizeMask) | (uint64_t{static_cast<uint8_t>(kind)} << 56) | flags};
   }
   Kind kind() const { return static_cast<Kind>((meta >> 56) & 0xF); }
   uint64_t size() const { return meta & kSizeMask; }
@@ -64,40 +62,6 @@ struct Value {
 struct Member {
   Value key;  // always a text
   Value value;
-};
-
-// An append-only array in fixed-size chunks: it never moves what it holds,
-// so growing it costs no copy and no transient double of its memory.
-template <typename T>
-class ChunkedArray {
- public:
-  static constexpr unsigned kShift = 15;
-  static constexpr size_t kChunk = size_t{1} << kShift;
-
-  size_t size() const { return size_; }
-  T& operator[](size_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
-  const T& operator[](size_t i) const {
-    return chunks_[i >> kShift][i & (kChunk - 1)];
-  }
-  void append(const T* items, size_t n) {
-    while (n > 0) {
-      size_t offset = size_ & (kChunk - 1);
-      if (offset == 0 && (size_ >> kShift) == chunks_.size()) {
-        chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunk));
-      }
-      size_t take = kChunk - offset;
-      if (take > n) take = n;
-      T* dst = &chunks_[size_ >> kShift][offset];
-      for (size_t i = 0; i < take; ++i) dst[i] = items[i];
-      items += take;
-      size_ += take;
-      n -= take;
-    }
-  }
-
- private:
-  std::vector<std::unique_ptr<T[]>> chunks_;
-  size_t size_ = 0;
 };
 
 // A decoded JSON document. Movable, not copyable. Member keys of every
@@ -126,17 +90,12 @@ class Document {
 
   // Accessors for the writer and for tests.
   std::string_view text(const Value& v) const {
-    const char* base =
-        (v.meta & Value::kInArena) != 0 ? arena_.data() : input_.data();
+    const char* base = (v.meta & Value::kInArena) != 0 ? arena_.data() : input_.data();
     return std::string_view(base + v.payload, v.size());
   }
   double number(const Value& v) const;
-  const Value& element(const Value& array, size_t i) const {
-    return elements_[array.payload + i];
-  }
-  const Member& member(const Value& object, size_t i) const {
-    return members_[object.payload + i];
-  }
+  const Value& element(const Value& array, size_t i) const { return elements_[array.payload + i]; }
+  const Member& member(const Value& object, size_t i) const { return members_[object.payload + i]; }
   // Size of the input the document was read from; a hint for the writer.
   size_t inputSize() const { return input_.size(); }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "targets/json.h"
+#include "targets/json_scan.h"
 #include "targets/json_utf8.h"
 
 namespace json {
@@ -30,31 +31,31 @@ int hexValue(char c) {
   return -1;
 }
 
-// Bytes that may be skipped inside a string without a closer look: 0x20 and
-// above, except the quote and the backslash.
-struct StringTable {
-  bool plain[256];
-  constexpr StringTable() : plain() {
-    for (int c = 0; c < 256; ++c) plain[c] = c >= 0x20 && c != '"' && c != '\\';
-  }
-};
-constexpr StringTable kString;
-
 // The offending byte as the error texts show it: the character U+0000 to
 // U+00FF with the byte's number, in single quotes.
 std::string showByte(uint8_t b) {
   static const char kHex[] = "0123456789abcdef";
   switch (b) {
-    case '\'': return "'\\''";
-    case '\\': return "'\\\\'";
-    case 0x07: return "'\\a'";
-    case 0x08: return "'\\b'";
-    case 0x0C: return "'\\f'";
-    case 0x0A: return "'\\n'";
-    case 0x0D: return "'\\r'";
-    case 0x09: return "'\\t'";
-    case 0x0B: return "'\\v'";
-    default: break;
+    case '\'':
+      return "'\\''";
+    case '\\':
+      return "'\\\\'";
+    case 0x07:
+      return "'\\a'";
+    case 0x08:
+      return "'\\b'";
+    case 0x0C:
+      return "'\\f'";
+    case 0x0A:
+      return "'\\n'";
+    case 0x0D:
+      return "'\\r'";
+    case 0x09:
+      return "'\\t'";
+    case 0x0B:
+      return "'\\v'";
+    default:
+      break;
   }
   std::string s = "'";
   if (b < 0x20) {
@@ -79,11 +80,15 @@ std::string showByte(uint8_t b) {
 
 const char* kindName(char first) {
   switch (first) {
-    case '[': return "array";
-    case '"': return "string";
+    case '[':
+      return "array";
+    case '"':
+      return "string";
     case 't':
-    case 'f': return "bool";
-    default: return "number";
+    case 'f':
+      return "bool";
+    default:
+      return "number";
   }
 }
 
@@ -148,9 +153,7 @@ class JsonReader {
 
  private:
   explicit JsonReader(Document* doc)
-      : doc_(doc),
-        begin_(doc->input_.data()),
-        end_(doc->input_.data() + doc->input_.size()) {}
+      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()) {}
 
   bool read(std::string* err);
 
@@ -170,8 +173,7 @@ class JsonReader {
   }
 
   // Sets `*err` for the byte at `p` (a blank at the end of the input).
-  bool syntaxError(const char* p, std::string_view context,
-                   std::string* err) const {
+  bool syntaxError(const char* p, std::string_view context, std::string* err) const {
     uint8_t b = p == end_ ? ' ' : static_cast<uint8_t>(*p);
     *err = "invalid character ";
     *err += showByte(b);
@@ -187,14 +189,12 @@ class JsonReader {
   // Scans the string whose opening quote is at `p`. Returns the byte after
   // the closing quote, or nullptr with `*err` set. `*special` gets whether
   // the string holds an escape (bit 0) or a byte of 0x80 and above (bit 1).
-  const char* scanString(const char* p, unsigned* special,
-                         std::string* err) const;
+  const char* scanString(const char* p, unsigned* special, std::string* err) const;
   // Scans the number that starts at `p`; returns the byte after it, or
   // nullptr with `*err` set. `*simple` tells whether it is a short integer.
   const char* scanNumber(const char* p, bool* simple, std::string* err) const;
   // Checks the literal `word` at `p`; returns the byte after it or nullptr.
-  const char* scanLiteral(const char* p, std::string_view word,
-                          std::string* err) const;
+  const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
 
   Value makeText(const char* body, const char* bodyEnd, unsigned special);
   void decodeInto(const uint8_t* p, const uint8_t* e, std::string* out);
@@ -211,7 +211,15 @@ class JsonReader {
   }
   void closeArray();
   void closeObject();
-  size_t sortMembers(Member* first, size_t n) const;
+  size_t sortMembers(Member* first, size_t n);
+  size_t sortLarge(Member* first, size_t n);
+
+  struct SortEntry {
+    uint64_t prefix;  // eight key bytes after the common prefix, big-endian
+    size_t index;     // position in document order
+    size_t offset;    // the key's place in packedKeys_
+    size_t length;
+  };
 
   Document* doc_;
   const char* begin_;
@@ -220,6 +228,10 @@ class JsonReader {
   std::vector<Member> pendingMembers_;
   std::vector<Value> pendingElements_;
   std::string decodeError_;  // the first decoding error, if any
+  // Scratch of sortLarge, kept from one object to the next.
+  std::vector<SortEntry> sortEntries_;
+  std::string packedKeys_;
+  std::vector<Member> sortedMembers_;
 };
 
 bool JsonReader::read(std::string* err) {
@@ -264,8 +276,7 @@ value:
         goto after_value;
       }
       if (*p != '"') {
-        return syntaxError(p, "looking for beginning of object key string",
-                           err);
+        return syntaxError(p, "looking for beginning of object key string", err);
       }
       goto key;
     case '[':
@@ -299,9 +310,7 @@ value:
       std::string_view word = *p == 't' ? "true" : *p == 'f' ? "false" : "null";
       if (p = scanLiteral(p, word, err); p == nullptr) return false;
       if (kBuild) {
-        Kind kind = word[0] == 't'   ? Kind::kTrue
-                    : word[0] == 'f' ? Kind::kFalse
-                                     : Kind::kNull;
+        Kind kind = word[0] == 't' ? Kind::kTrue : word[0] == 'f' ? Kind::kFalse : Kind::kNull;
         addValue(Value::make(kind, 0, 0));
       }
       goto after_value;
@@ -319,14 +328,14 @@ value:
     }
   }
 
-key: {
+key : {
   // `p` stands on the opening quote of a member key.
   unsigned special = 0;
   const char* next = scanString(p, &special, err);
   if (next == nullptr) return false;
   if (kBuild) {
-    pendingMembers_.push_back(Member{makeText(p + 1, next - 1, special),
-                                     Value::make(Kind::kNull, 0, 0)});
+    pendingMembers_.push_back(
+        Member{makeText(p + 1, next - 1, special), Value::make(Kind::kNull, 0, 0)});
   }
   p = skipBlanks(next);
   if (p == end_) return endOfInput(err);
@@ -347,8 +356,7 @@ after_value:
       p = skipBlanks(p + 1);
       if (p == end_) return endOfInput(err);
       if (*p != '"') {
-        return syntaxError(p, "looking for beginning of object key string",
-                           err);
+        return syntaxError(p, "looking for beginning of object key string", err);
       }
       goto key;
     }
@@ -379,28 +387,13 @@ after_value:
   return syntaxError(p, "after array element", err);
 }
 
-const char* JsonReader::scanString(const char* p, unsigned* special,
-                                   std::string* err) const {
+const char* JsonReader::scanString(const char* p, unsigned* special, std::string* err) const {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(p + 1);
   const uint8_t* e = reinterpret_cast<const uint8_t*>(end_);
-  uint64_t seen = 0;  // OR of the bytes skipped: any 0x80 bit set?
+  bool high = false;  // a byte of 0x80 or above was skipped
   unsigned escapes = 0;
   for (;;) {
-    // Eight bytes at a time while none of them needs a closer look.
-    while (e - s >= 8) {
-      uint64_t w;
-      std::memcpy(&w, s, 8);
-      constexpr uint64_t kOnes = 0x0101010101010101ULL;
-      constexpr uint64_t kHigh = 0x8080808080808080ULL;
-      uint64_t quote = w ^ (kOnes * '"');
-      uint64_t slash = w ^ (kOnes * '\\');
-      uint64_t hit = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
-                     ((w - kOnes * 0x20) & ~w);
-      if ((hit & kHigh) != 0) break;
-      seen |= w;
-      s += 8;
-    }
-    while (s < e && kString.plain[*s]) seen |= *s++;
+    s = scan::skipPlain(s, e, &high);
     if (s == e) return endOfInput(err), nullptr;
     uint8_t c = *s;
     if (c == '"') break;
@@ -410,7 +403,13 @@ const char* JsonReader::scanString(const char* p, unsigned* special,
       const char* at = reinterpret_cast<const char*>(s);
       if (s == e) return syntaxError(at, "in string escape code", err), nullptr;
       switch (*s) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r':
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
         case 't':
           ++s;
           break;
@@ -418,8 +417,8 @@ const char* JsonReader::scanString(const char* p, unsigned* special,
           ++s;
           for (int i = 0; i < 4; ++i, ++s) {
             if (s == e || hexValue(static_cast<char>(*s)) < 0) {
-              syntaxError(reinterpret_cast<const char*>(s),
-                          "in \\u hexadecimal character escape", err);
+              syntaxError(reinterpret_cast<const char*>(s), "in \\u hexadecimal character escape",
+                          err);
               return nullptr;
             }
           }
@@ -432,12 +431,11 @@ const char* JsonReader::scanString(const char* p, unsigned* special,
     syntaxError(reinterpret_cast<const char*>(s), "in string literal", err);
     return nullptr;
   }
-  *special = escapes | ((seen & 0x8080808080808080ULL) != 0 ? 2U : 0U);
+  *special = escapes | (high ? 2U : 0U);
   return reinterpret_cast<const char*>(s + 1);
 }
 
-const char* JsonReader::scanNumber(const char* p, bool* simple,
-                                   std::string* err) const {
+const char* JsonReader::scanNumber(const char* p, bool* simple, std::string* err) const {
   const char* start = p;
   if (*p == '-') {
     ++p;
@@ -475,8 +473,7 @@ const char* JsonReader::scanNumber(const char* p, bool* simple,
   return p;
 }
 
-const char* JsonReader::scanLiteral(const char* p, std::string_view word,
-                                    std::string* err) const {
+const char* JsonReader::scanLiteral(const char* p, std::string_view word, std::string* err) const {
   for (size_t i = 1; i < word.size(); ++i) {
     if (p + i == end_ || p[i] != word[i]) {
       std::string context = "in literal ";
@@ -490,14 +487,13 @@ const char* JsonReader::scanLiteral(const char* p, std::string_view word,
   return p + word.size();
 }
 
-Value JsonReader::makeText(const char* body, const char* bodyEnd,
-                           unsigned special) {
+Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned special) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(body);
   const uint8_t* e = reinterpret_cast<const uint8_t*>(bodyEnd);
   size_t length = static_cast<size_t>(e - p);
   if (special == 0) {
-    return Value::make(Kind::kString, static_cast<uint64_t>(body - begin_),
-                       length, Value::kValidUtf8);
+    return Value::make(Kind::kString, static_cast<uint64_t>(body - begin_), length,
+                       Value::kValidUtf8);
   }
   if (special == 2) {
     // No escapes: the bytes can stay where they are if they are valid UTF-8.
@@ -512,8 +508,8 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd,
       q += n;
     }
     if (q == e) {
-      return Value::make(Kind::kString, static_cast<uint64_t>(body - begin_),
-                         length, Value::kValidUtf8);
+      return Value::make(Kind::kString, static_cast<uint64_t>(body - begin_), length,
+                         Value::kValidUtf8);
     }
   }
   std::string& arena = doc_->arena_;
@@ -525,8 +521,7 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd,
 
 // Resolves escapes and replaces each byte that is not part of valid UTF-8
 // by U+FFFD. The input passed scanString, so every escape is complete.
-void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e,
-                            std::string* out) {
+void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, std::string* out) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   auto hex4 = [](const uint8_t* h) {
     uint32_t v = 0;
@@ -538,8 +533,7 @@ void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e,
   while (p < e) {
     const uint8_t* run = p;
     while (p < e && *p < 0x80 && *p != '\\') ++p;
-    out->append(reinterpret_cast<const char*>(run),
-                static_cast<size_t>(p - run));
+    out->append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
     if (p == e) break;
     if (*p >= 0x80) {
       size_t n = utf8::sequenceLength(p, e);
@@ -556,13 +550,26 @@ void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e,
     char c = static_cast<char>(p[1]);
     p += 2;
     switch (c) {
-      case 'b': out->push_back('\b'); continue;
-      case 'f': out->push_back('\f'); continue;
-      case 'n': out->push_back('\n'); continue;
-      case 'r': out->push_back('\r'); continue;
-      case 't': out->push_back('\t'); continue;
-      case 'u': break;
-      default: out->push_back(c); continue;  // '"', '\\', '/'
+      case 'b':
+        out->push_back('\b');
+        continue;
+      case 'f':
+        out->push_back('\f');
+        continue;
+      case 'n':
+        out->push_back('\n');
+        continue;
+      case 'r':
+        out->push_back('\r');
+        continue;
+      case 't':
+        out->push_back('\t');
+        continue;
+      case 'u':
+        break;
+      default:
+        out->push_back(c);
+        continue;  // '"', '\\', '/'
     }
     uint32_t cp = hex4(p);
     p += 4;
@@ -622,8 +629,7 @@ void JsonReader::closeArray() {
 void JsonReader::closeObject() {
   size_t start = frames_.back().start;
   frames_.pop_back();
-  size_t n = sortMembers(pendingMembers_.data() + start,
-                         pendingMembers_.size() - start);
+  size_t n = sortMembers(pendingMembers_.data() + start, pendingMembers_.size() - start);
   Value v = Value::make(Kind::kObject, doc_->members_.size(), n);
   doc_->members_.append(pendingMembers_.data() + start, n);
   pendingMembers_.resize(start);
@@ -632,25 +638,74 @@ void JsonReader::closeObject() {
 
 // Puts the members in ascending key order and drops every member whose key
 // occurs again later (the last one wins). Returns the number kept.
-size_t JsonReader::sortMembers(Member* first, size_t n) const {
+size_t JsonReader::sortMembers(Member* first, size_t n) {
   const Document& doc = *doc_;
-  auto less = [&doc](const Member& a, const Member& b) {
-    return doc.text(a.key) < doc.text(b.key);
-  };
+  auto keyOf = [&doc](const Member& m) { return doc.text(m.key); };
   bool ordered = true;
   for (size_t i = 1; i < n && ordered; ++i) {
-    ordered = less(first[i - 1], first[i]);
+    ordered = keyOf(first[i - 1]) < keyOf(first[i]);
   }
   if (ordered) return n;
-  std::stable_sort(first, first + n, less);
+  if (n > 32) return sortLarge(first, n);
+  std::stable_sort(first, first + n,
+                   [&](const Member& a, const Member& b) { return keyOf(a) < keyOf(b); });
   size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (i + 1 < n && doc.text(first[i].key) == doc.text(first[i + 1].key)) {
+    if (i + 1 < n && keyOf(first[i]) == keyOf(first[i + 1])) {
       continue;  // a later member has the same key
     }
     first[kept++] = first[i];
   }
   return kept;
+}
+
+// sortMembers for a large object. Its keys lie scattered over the input, so
+// comparing them where they are would miss the cache on nearly every
+// comparison. They are copied side by side first, and each member gets the
+// eight bytes that follow the prefix common to all keys as one integer, so
+// that most comparisons are of two integers.
+size_t JsonReader::sortLarge(Member* first, size_t n) {
+  packedKeys_.clear();
+  sortEntries_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::string_view key = doc_->text(first[i].key);
+    sortEntries_[i] = SortEntry{0, i, packedKeys_.size(), key.size()};
+    packedKeys_.append(key);
+  }
+  std::string_view packed = packedKeys_;
+  auto keyOf = [packed](const SortEntry& e) { return packed.substr(e.offset, e.length); };
+  std::string_view key0 = keyOf(sortEntries_[0]);
+  size_t common = key0.size();
+  for (size_t i = 1; i < n && common > 0; ++i) {
+    std::string_view key = keyOf(sortEntries_[i]);
+    size_t limit = std::min(common, key.size());
+    size_t j = 0;
+    while (j < limit && key[j] == key0[j]) ++j;
+    common = j;
+  }
+  for (SortEntry& e : sortEntries_) {
+    std::string_view key = keyOf(e);
+    for (size_t j = common; j < common + 8; ++j) {
+      uint8_t b = j < key.size() ? static_cast<uint8_t>(key[j]) : 0;
+      e.prefix = (e.prefix << 8) | b;  // big-endian: integer order is byte order
+    }
+  }
+  std::sort(sortEntries_.begin(), sortEntries_.end(), [&](const SortEntry& a, const SortEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    int c = keyOf(a).substr(common).compare(keyOf(b).substr(common));
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
+  sortedMembers_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    const SortEntry& e = sortEntries_[i];
+    if (i + 1 < n && e.prefix == sortEntries_[i + 1].prefix &&
+        keyOf(e) == keyOf(sortEntries_[i + 1])) {
+      continue;  // a later member has the same key
+    }
+    sortedMembers_.push_back(first[e.index]);
+  }
+  std::copy(sortedMembers_.begin(), sortedMembers_.end(), first);
+  return sortedMembers_.size();
 }
 
 bool readJson(std::string input, Document* doc, std::string* err) {

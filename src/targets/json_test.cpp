@@ -18,9 +18,7 @@ std::string roundTrip(const std::string& in) {
   return out;
 }
 
-std::string nested(size_t depth) {
-  return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 struct Case {
   const char* in;
@@ -29,17 +27,14 @@ struct Case {
 
 TEST(JsonTest, RoundTrip) {
   static const Case kCases[] = {
-      {"{ \"b\": 1, \"a\": [true, false, null] }\n",
-       "{\"a\":[true,false,null],\"b\":1}"},
+      {"{ \"b\": 1, \"a\": [true, false, null] }\n", "{\"a\":[true,false,null],\"b\":1}"},
       {"{\"version\":\"1.0.0\",\"Name\":\"x\",\"_id\":\"y\",\"name\":\"z\"}",
        "{\"Name\":\"x\",\"_id\":\"y\",\"name\":\"z\",\"version\":\"1.0.0\"}"},
       // A key that is a prefix of another comes first; bytes compare unsigned.
-      {"{\"ab\":1,\"a\":2,\"\xC3\xA9\":3,\"z\":4}",
-       "{\"a\":2,\"ab\":1,\"z\":4,\"\xC3\xA9\":3}"},
+      {"{\"ab\":1,\"a\":2,\"\xC3\xA9\":3,\"z\":4}", "{\"a\":2,\"ab\":1,\"z\":4,\"\xC3\xA9\":3}"},
       // The last of repeated keys wins, wherever the repeats stand.
       {"{\"a\":1,\"a\":2}", "{\"a\":2}"},
-      {"{\"b\":1,\"a\":1,\"b\":2,\"c\":0,\"a\":3,\"b\":[]}",
-       "{\"a\":3,\"b\":[],\"c\":0}"},
+      {"{\"b\":1,\"a\":1,\"b\":2,\"c\":0,\"a\":3,\"b\":[]}", "{\"a\":3,\"b\":[],\"c\":0}"},
       // Keys are compared after their escapes are resolved.
       {"{\"\\u0061\":1,\"a\":2}", "{\"a\":2}"},
       {" \t\r\n{\"a\" : { } , \"b\" :[ ]}\r\n ", "{\"a\":{},\"b\":[]}"},
@@ -47,8 +42,7 @@ TEST(JsonTest, RoundTrip) {
       {"{}", "{}"},
       {"null", "null"},
       {" null \n", "null"},
-      {"{\"a\":[[1,[2,{\"y\":1,\"x\":2}]],3]}",
-       "{\"a\":[[1,[2,{\"x\":2,\"y\":1}]],3]}"},
+      {"{\"a\":[[1,[2,{\"y\":1,\"x\":2}]],3]}", "{\"a\":[[1,[2,{\"x\":2,\"y\":1}]],3]}"},
   };
   for (const Case& c : kCases) EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
 }
@@ -59,25 +53,28 @@ TEST(JsonTest, Strings) {
       {"{\"s\":\"\\/\\b\\f\\u0001\"}", "{\"s\":\"/\\u0008\\u000c\\u0001\"}"},
       {"{\"s\":\"\\\"\\\\\\n\\r\\t\\u001F\\u007f '\"}",
        "{\"s\":\"\\\"\\\\\\n\\r\\t\\u001f\x7f '\"}"},
-      {"{\"s\":\"\\u00e9\\u2028\\u2029\"}",
-       "{\"s\":\"\xC3\xA9\\u2028\\u2029\"}"},
+      {"{\"s\":\"\\u00e9\\u2028\\u2029\"}", "{\"s\":\"\xC3\xA9\\u2028\\u2029\"}"},
       // Raw U+2028 is escaped too; other characters on E2 are copied.
       {"{\"s\":\"\xE2\x80\xA8\xE2\x80\xA9\xE2\x82\xAC\"}",
        "{\"s\":\"\\u2028\\u2029\xE2\x82\xAC\"}"},
       // Surrogates: a pair gives one character, anything else U+FFFD.
       {"{\"s\":\"\\ud800\"}", "{\"s\":\"\xEF\xBF\xBD\"}"},
       {"{\"s\":\"\\uD83D\\uDE00\"}", "{\"s\":\"\xF0\x9F\x98\x80\"}"},
-      {"{\"s\":\"\\udc00\\ud800x\"}",
-       "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBDx\"}"},
-      {"{\"s\":\"\\ud800\\u0041\"}", "{\"s\":\"\xEF\xBF\xBD" "A\"}"},
-      {"{\"s\":\"\\ud800\\ud800\\udc00\"}",
-       "{\"s\":\"\xEF\xBF\xBD\xF0\x90\x80\x80\"}"},
+      {"{\"s\":\"\\udc00\\ud800x\"}", "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBDx\"}"},
+      {"{\"s\":\"\\ud800\\u0041\"}",
+       "{\"s\":\"\xEF\xBF\xBD"
+       "A\"}"},
+      {"{\"s\":\"\\ud800\\ud800\\udc00\"}", "{\"s\":\"\xEF\xBF\xBD\xF0\x90\x80\x80\"}"},
       {"{\"s\":\"\\ud800\\n\"}", "{\"s\":\"\xEF\xBF\xBD\\n\"}"},
       // Invalid raw UTF-8: one U+FFFD per offending byte, escapes still
       // resolved around it.
-      {"{\"s\":\"\xE2\x82" "a\"}", "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBD" "a\"}"},
+      {"{\"s\":\"\xE2\x82"
+       "a\"}",
+       "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBD"
+       "a\"}"},
       {"{\"s\":\"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xFF\"}",
-       "{\"s\":\"" "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "{\"s\":\""
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
        "\xEF\xBF\xBD\"}"},
       {"{\"s\":\"\x80\\n\xF0\x9F\x98\"}",
@@ -85,11 +82,9 @@ TEST(JsonTest, Strings) {
       // ... also where the scan takes eight bytes at a time.
       {"{\"s\":\"abcdefg\x87hijklmno\xBFpqrstuvwxyz\"}",
        "{\"s\":\"abcdefg\xEF\xBF\xBDhijklmno\xEF\xBF\xBDpqrstuvwxyz\"}"},
-      {"{\"\xFF\":\"\xF0\x9F\x98\x80\x7F\"}",
-       "{\"\xEF\xBF\xBD\":\"\xF0\x9F\x98\x80\x7F\"}"},
+      {"{\"\xFF\":\"\xF0\x9F\x98\x80\x7F\"}", "{\"\xEF\xBF\xBD\":\"\xF0\x9F\x98\x80\x7F\"}"},
       // A replacement character that was in the input stays three bytes.
-      {"{\"s\":\"\xEF\xBF\xBD\\ufffd\"}",
-       "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      {"{\"s\":\"\xEF\xBF\xBD\\ufffd\"}", "{\"s\":\"\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
       // Long texts exercise the word-at-a-time scan around its boundaries.
       {"{\"s\":\"0123456789abcdef<0123456789abcdef\\\"01234567\"}",
        "{\"s\":\"0123456789abcdef\\u003c0123456789abcdef\\\"01234567\"}"},
@@ -99,8 +94,7 @@ TEST(JsonTest, Strings) {
 
 TEST(JsonTest, Numbers) {
   static const Case kCases[] = {
-      {"[1.0, 1.50, 1E2, -0.0, 0, -0, 100, 1e20]",
-       "[1,1.5,100,-0,0,-0,100,100000000000000000000]"},
+      {"[1.0, 1.50, 1E2, -0.0, 0, -0, 100, 1e20]", "[1,1.5,100,-0,0,-0,100,100000000000000000000]"},
       {"[0.000001, 0.0000001, 1e21, 999999999999999999999, 1.5e21, 1e-7]",
        "[0.000001,1e-7,1e+21,1e+21,1.5e+21,1e-7]"},
       {"[1.25e-9, 1e-10, 1e308, -1e308, 5e-324, 1.7976931348623157e308]",
@@ -114,14 +108,11 @@ TEST(JsonTest, Numbers) {
       // Halfway between two doubles: the even mantissa wins.
       {"[9007199254740993.0, 9007199254740995, 2.5e-324]",
        "[9007199254740992,9007199254740996,5e-324]"},
-      {"[0e400, -0.0e-99999999999999999999, 1e-99999999999999999999]",
-       "[0,-0,0]"},
-      {"[0.1e-5, 10e-8, 0.00000000000000000000000001e40]",
-       "[0.000001,1e-7,100000000000000]"},
+      {"[0e400, -0.0e-99999999999999999999, 1e-99999999999999999999]", "[0,-0,0]"},
+      {"[0.1e-5, 10e-8, 0.00000000000000000000000001e40]", "[0.000001,1e-7,100000000000000]"},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(roundTrip(std::string("{\"n\":") + c.in + "}"),
-              std::string("{\"n\":") + c.out + "}")
+    EXPECT_EQ(roundTrip(std::string("{\"n\":") + c.in + "}"), std::string("{\"n\":") + c.out + "}")
         << c.in;
   }
 }
@@ -207,8 +198,7 @@ TEST(JsonTest, Rejects) {
       {"\xFF", "invalid character '\xC3\xBF' looking for beginning of value"},
       {"~", "invalid character '~' looking for beginning of value"},
       // Decoding errors, and grammar errors that win over them.
-      {"{\"a\":1e400}",
-       "json: cannot unmarshal number 1e400 into value of type float64"},
+      {"{\"a\":1e400}", "json: cannot unmarshal number 1e400 into value of type float64"},
       {"{\"a\":[1,-2E+309,1e999]}",
        "json: cannot unmarshal number -2E+309 into value of type float64"},
       {"{\"a\":0.0000000000000000000000000000001e340}",
@@ -236,13 +226,11 @@ TEST(JsonTest, Rejects) {
 TEST(JsonTest, DepthLimit) {
   std::string deepest = "{\"a\":" + nested(9999) + "}";
   EXPECT_EQ(roundTrip(deepest), deepest);
-  EXPECT_EQ(roundTrip(std::string(10001, '[')),
-            "ERROR: invalid character '[' exceeded max depth");
+  EXPECT_EQ(roundTrip(std::string(10001, '[')), "ERROR: invalid character '[' exceeded max depth");
   EXPECT_EQ(roundTrip("{\"a\":" + std::string(9999, '[') + "{"),
             "ERROR: invalid character '{' exceeded max depth");
   // A grammar error past the depth limit is never reached.
-  EXPECT_EQ(roundTrip(nested(10001)),
-            "ERROR: invalid character '[' exceeded max depth");
+  EXPECT_EQ(roundTrip(nested(10001)), "ERROR: invalid character '[' exceeded max depth");
   EXPECT_EQ(roundTrip(nested(10000)),
             "ERROR: json: cannot unmarshal array into value of type object");
 }
@@ -250,9 +238,8 @@ TEST(JsonTest, DepthLimit) {
 TEST(JsonTest, LookupAndReplace) {
   json::Document doc;
   std::string err;
-  ASSERT_TRUE(json::readJson(
-      "{\"version\":{\"x\":1},\"b\":{\"c\":[1],\"c\":\"0\"},\"Version\":2}",
-      &doc, &err))
+  ASSERT_TRUE(json::readJson("{\"version\":{\"x\":1},\"b\":{\"c\":[1],\"c\":\"0\"},\"Version\":2}",
+                             &doc, &err))
       << err;
   json::Value* version = doc.findMember(doc.root(), "version");
   ASSERT_NE(version, nullptr);
@@ -282,40 +269,58 @@ TEST(JsonTest, LookupAndReplace) {
 
 TEST(JsonTest, LargeObjectAgreesWithMapModel) {
   // Many members in shuffled order with repeats: sorting, last-wins and
-  // lookup must agree with a plain map filled in document order.
-  std::mt19937 rng(7);
-  std::map<std::string, int> model;
-  std::string in = "{";
-  for (int i = 0; i < 100000; ++i) {
-    std::string key = "k";
-    key += std::to_string(rng() % 60000);
-    model[key] = i;
-    in += i > 0 ? ",\"" : "\"";
-    in += key;
-    in += "\":";
-    in += std::to_string(i);
-  }
-  in += "}";
-  std::string expected = "{";
-  for (const auto& [key, value] : model) {
-    expected += expected.size() > 1 ? ",\"" : "\"";
-    expected += key;
-    expected += "\":";
-    expected += std::to_string(value);
-  }
-  expected += "}";
+  // lookup must agree with a map filled in document order. The keys share
+  // long prefixes, end in NUL bytes or hold non-ASCII text, so that cached
+  // key prefixes tie and the full keys must decide; in the second round all
+  // keys share one stem, which the sort sets aside as their common prefix.
+  static const char* const kStems[] = {"k", "node_modules/stream-", "\xC3\xA9", ""};
+  for (size_t stems : {4, 1}) {
+    SCOPED_TRACE(stems);
+    std::mt19937 rng(7);
+    struct Entry {
+      std::string json;  // the key as written, which is also its canonical form
+      int value;
+    };
+    std::map<std::string, Entry> model;  // by the decoded key
+    std::string in = "{";
+    for (int i = 0; i < 100000; ++i) {
+      std::string number = std::to_string(rng() % 20000);
+      std::string key = kStems[stems == 1 ? 1 : rng() % stems];
+      key += number;
+      std::string json = key;
+      if (rng() % 8 == 0) {
+        key += '\0';
+        json += "\\u0000";
+      }
+      model[key] = Entry{json, i};
+      in += i > 0 ? ",\"" : "\"";
+      in += json;
+      in += "\":";
+      in += std::to_string(i);
+    }
+    in += "}";
+    std::string expected = "{";
+    for (const auto& [key, entry] : model) {
+      expected += expected.size() > 1 ? ",\"" : "\"";
+      expected += entry.json;
+      expected += "\":";
+      expected += std::to_string(entry.value);
+    }
+    expected += "}";
 
-  json::Document doc;
-  std::string err;
-  ASSERT_TRUE(json::readJson(in, &doc, &err)) << err;
-  for (const auto& [key, value] : model) {
-    json::Value* v = doc.findMember(doc.root(), key);
-    ASSERT_NE(v, nullptr) << key;
-    EXPECT_EQ(doc.number(*v), value) << key;
+    json::Document doc;
+    std::string err;
+    ASSERT_TRUE(json::readJson(in, &doc, &err)) << err;
+    for (const auto& [key, entry] : model) {
+      json::Value* v = doc.findMember(doc.root(), key);
+      ASSERT_NE(v, nullptr) << entry.json;
+      EXPECT_EQ(doc.number(*v), entry.value) << entry.json;
+    }
+    EXPECT_EQ(doc.findMember(doc.root(), "node_modules/stream-"), nullptr);
+    std::string out;
+    ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
+    EXPECT_EQ(out, expected);
   }
-  std::string out;
-  ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
-  EXPECT_EQ(out, expected);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// An append-only array for the large stores of a JSON document.
+#ifndef QBS_TARGETS_CHUNKED_ARRAY_H_
+#define QBS_TARGETS_CHUNKED_ARRAY_H_
+
+#include <bit>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "platform/memory.h"
+
+// Holds items of a trivially copyable T in chunks of one large page each.
+// Past the first chunk it never moves what it holds, so growing a large
+// array costs no copy and no transient double of its memory, and each full
+// chunk is aligned and hinted to be backed by one large page. The first chunk
+// grows by doubling, so a small array allocates little.
+template <typename T>
+class ChunkedArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  static constexpr size_t kChunkBytes = platform::kLargePageBytes;
+  static constexpr size_t kChunk = kChunkBytes / sizeof(T);
+  static constexpr unsigned kShift = std::countr_zero(kChunk);
+  static_assert(std::has_single_bit(kChunk));
+
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
+  const T& operator[](size_t i) const { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
+
+  void append(const T* items, size_t n) {
+    while (n > 0) {
+      size_t offset = size_ & (kChunk - 1);
+      size_t take = kChunk - offset;
+      if (take > n) take = n;
+      if (size_ < kChunk) {
+        growFirst(size_ + take);
+      } else if (offset == 0 && (size_ >> kShift) == chunks_.size()) {
+        chunks_.push_back(allocate(kChunk));
+      }
+      T* dst = chunks_[size_ >> kShift].get() + offset;
+      for (size_t i = 0; i < take; ++i) dst[i] = items[i];
+      items += take;
+      size_ += take;
+      n -= take;
+    }
+  }
+
+ private:
+  struct Free {
+    std::align_val_t alignment;
+    void operator()(T* p) const { ::operator delete(p, alignment); }
+  };
+  using Chunk = std::unique_ptr<T, Free>;
+
+  // Storage for `count` items, not initialised (T is trivially copyable).
+  static Chunk allocate(size_t count) {
+    bool full = count == kChunk;
+    std::align_val_t alignment{full ? kChunkBytes : alignof(std::max_align_t)};
+    T* p = static_cast<T*>(::operator new(count * sizeof(T), alignment));
+    if (full) platform::preferLargePages(p, kChunkBytes);
+    return Chunk(p, Free{alignment});
+  }
+
+  void growFirst(size_t needed) {
+    if (needed <= firstCapacity_) return;
+    size_t capacity = firstCapacity_ == 0 ? 64 : firstCapacity_;
+    while (capacity < needed) capacity *= 2;
+    if (capacity > kChunk) capacity = kChunk;
+    Chunk chunk = allocate(capacity);
+    for (size_t i = 0; i < size_; ++i) chunk.get()[i] = chunks_[0].get()[i];
+    if (chunks_.empty()) {
+      chunks_.push_back(std::move(chunk));
+    } else {
+      chunks_[0] = std::move(chunk);
+    }
+    firstCapacity_ = capacity;
+  }
+
+  std::vector<Chunk> chunks_;
+  size_t size_ = 0;
+  size_t firstCapacity_ = 0;  // items the first chunk can hold
+};
+
+#endif  // QBS_TARGETS_CHUNKED_ARRAY_H_

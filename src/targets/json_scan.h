@@ -1,0 +1,97 @@
+// The two hot loops of the JSON reader and writer: skipping the bytes of a
+// string that need no closer look. Sixteen bytes at a time where the
+// processor has SSE2 (every x86-64), a byte at a time elsewhere.
+#ifndef QBS_TARGETS_JSON_SCAN_H_
+#define QBS_TARGETS_JSON_SCAN_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace json::scan {
+
+// Byte classes for the byte-at-a-time loops: bit 0 stops the reader (below
+// 0x20, '"', '\\'), bit 1 stops the writer (those and '<', '>', '&', 0xE2),
+// bit 2 marks the bytes of 0x80 and above.
+struct ByteClasses {
+  uint8_t of[256];
+  constexpr ByteClasses() : of() {
+    for (int c = 0; c < 256; ++c) {
+      bool reader = c < 0x20 || c == '"' || c == '\\';
+      bool writer = reader || c == '<' || c == '>' || c == '&' || c == 0xE2;
+      of[c] = static_cast<uint8_t>((reader ? 1 : 0) | (writer ? 2 : 0) | (c >= 0x80 ? 4 : 0));
+    }
+  }
+};
+inline constexpr ByteClasses kClasses;
+
+// The reader's plain string bytes: 0x20 and above except '"' and '\\'.
+// Returns the first byte at or after `s` that is not plain (or `e`), and
+// sets `*high` when a skipped byte is 0x80 or above.
+inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) {
+  unsigned seen = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i controlBits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i zero = _mm_setzero_si128();
+  while (e - s >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                                _mm_cmpeq_epi8(_mm_and_si128(v, controlBits), zero));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stops != 0) {
+      unsigned at = static_cast<unsigned>(std::countr_zero(stops));
+      seen |= highs & ((1U << at) - 1);
+      *high = *high || seen != 0;
+      return s + at;
+    }
+    seen |= highs;
+    s += 16;
+  }
+#endif
+  for (; s < e && (kClasses.of[*s] & 1) == 0; ++s) seen |= *s & 0x80;
+  *high = *high || seen != 0;
+  return s;
+}
+
+// The writer's copyable bytes: those written as they are. Stops at bytes
+// below 0x20, '"', '\\', '<', '>', '&' and 0xE2 (which may begin U+2028 or
+// U+2029), and with `checkUtf8` at every byte of 0x80 and above.
+inline const uint8_t* skipCopyable(const uint8_t* s, const uint8_t* e, bool checkUtf8) {
+#if defined(__SSE2__)
+  const __m128i controlBits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+  unsigned highMask = checkUtf8 ? 0xFFFFU : 0U;
+  while (e - s >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i stop = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, greater))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, e2)),
+                     _mm_cmpeq_epi8(_mm_and_si128(v, controlBits), zero)));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop)) |
+                     (static_cast<unsigned>(_mm_movemask_epi8(v)) & highMask);
+    if (stops != 0) return s + std::countr_zero(stops);
+    s += 16;
+  }
+#endif
+  const uint8_t stopClasses = checkUtf8 ? 2 | 4 : 2;
+  while (s < e && (kClasses.of[*s] & stopClasses) == 0) ++s;
+  return s;
+}
+
+}  // namespace json::scan
+
+#endif  // QBS_TARGETS_JSON_SCAN_H_
