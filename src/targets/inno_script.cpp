@@ -1,5 +1,6 @@
 #include "targets/inno_script.h"
 
+#include "platform/memory.h"
 #include "targets/lines.h"
 #include "text/case_fold.h"
 
@@ -67,6 +68,7 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
 
   std::string out;
   out.reserve(found ? size : size + defineSize);
+  platform::preferLargePages(out.data(), out.capacity());
   if (!found) appendDefine(&out, name, version);
   for (lines::LineReader reader(script); reader.next(&line);) {
     switch (kindOf(line)) {
