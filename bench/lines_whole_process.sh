@@ -34,10 +34,12 @@ size_txt=$(stat -c %s text.txt)
 size_iss=$(stat -c %s setup.iss)
 
 # After the first run the files keep their size: every run does the same work.
-txt_cmd="$tool --env txt --file text.txt --prop 0,Version\\ %s"
+txt_args=(--env txt --file text.txt --prop "0,Version %s")
+iss_args=(--env iss --file setup.iss --prop MyAppVersion)
+txt_cmd="$tool --env txt --file text.txt --prop '0,Version %s'"
 iss_cmd="$tool --env iss --file setup.iss --prop MyAppVersion"
-$txt_cmd >/dev/null
-$iss_cmd >/dev/null
+"$tool" "${txt_args[@]}" >/dev/null
+"$tool" "${iss_args[@]}" >/dev/null
 
 hyperfine -w 2 -r "$runs" --export-markdown "$work/txt.md" \
   -n "tool --env txt" "$txt_cmd" \
@@ -53,7 +55,11 @@ peak() {  # peak resident set of a command in KiB
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
 }
 for job in txt iss; do
-  if [ "$job" = txt ]; then kib=$(peak $txt_cmd); size=$size_txt; else kib=$(peak $iss_cmd); size=$size_iss; fi
+  if [ "$job" = txt ]; then
+    kib=$(peak "$tool" "${txt_args[@]}"); size=$size_txt
+  else
+    kib=$(peak "$tool" "${iss_args[@]}"); size=$size_iss
+  fi
   awk -v j="$job" -v k="$kib" -v s="$size" \
     'BEGIN { printf "peak memory --env %s: %.1f MiB = %.2f x the file (%d bytes)\n", j, k / 1024, k * 1024 / s, s }'
 done

@@ -38,6 +38,8 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
                             std::string_view version) {
   enum class Kind { kKeep, kMarker, kMatch };
   auto kindOf = [name](std::string_view line) {
+    // Most lines start with neither "#" nor ";": decide those on one byte.
+    if (line.empty() || (line[0] != '#' && line[0] != ';')) return Kind::kKeep;
     if (line == kMarkerLine) return Kind::kMarker;
     std::string_view defined;
     if (defineNameOf(line, &defined) && text::equalFold(defined, name)) return Kind::kMatch;
@@ -46,28 +48,20 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
   const size_t defineSize = kMarkerLine.size() + kLineEnd.size() + kDefine.size() + 1 +
                             name.size() + 2 + version.size() + 1 + kLineEnd.size();
 
-  // A first walk finds the exact size of the result and whether any define
-  // matches, so the result is allocated once, at its final size, and the
-  // new define goes on top without moving anything afterwards.
-  size_t size = 0;
+  // Whether the new define goes on top must be known before the first line
+  // is written; a define usually stands near the top, so this walk is short.
   bool found = false;
   std::string_view line;
-  for (lines::LineReader reader(script); reader.next(&line);) {
-    switch (kindOf(line)) {
-      case Kind::kMarker:
-        break;
-      case Kind::kMatch:
-        size += defineSize;
-        found = true;
-        break;
-      case Kind::kKeep:
-        size += line.size() + kLineEnd.size();
-        break;
-    }
+  for (lines::LineReader reader(script); !found && reader.next(&line);) {
+    found = kindOf(line) == Kind::kMatch;
   }
 
+  // Every line gets CR LF, so the result is at most the script, two bytes
+  // per line and the new defines. Reserved memory that stays unused is
+  // never touched, so the generous bound costs no physical memory.
+  const auto lineCount = static_cast<size_t>(lines::countPieces(script));
   std::string out;
-  out.reserve(found ? size : size + defineSize);
+  out.reserve(script.size() + 2 * lineCount + 4 * defineSize);
   platform::preferLargePages(out.data(), out.capacity());
   if (!found) appendDefine(&out, name, version);
   for (lines::LineReader reader(script); reader.next(&line);) {

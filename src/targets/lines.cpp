@@ -1,5 +1,6 @@
 #include "targets/lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -7,18 +8,6 @@
 #include "text/quote.h"
 
 namespace lines {
-
-bool LineReader::next(std::string_view* line) {
-  if (pos_ >= text_.size()) return false;
-  const char* start = text_.data() + pos_;
-  const size_t left = text_.size() - pos_;
-  const void* lf = std::memchr(start, '\n', left);
-  size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : left;
-  pos_ += lf ? len + 1 : len;
-  if (len > 0 && start[len - 1] == '\r') --len;
-  *line = std::string_view(start, len);
-  return true;
-}
 
 namespace {
 
@@ -37,16 +26,9 @@ size_t pieceStart(std::string_view text, int64_t index) {
 }  // namespace
 
 int64_t countPieces(std::string_view text) {
-  int64_t count = 1;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    if (lf == nullptr) break;
-    ++count;
-    p = static_cast<const char*>(lf) + 1;
-  }
-  return count;
+  // A plain count the compiler turns into wide compares: much faster than
+  // finding the LF bytes one by one on a text of short lines.
+  return 1 + static_cast<int64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 bool replacePiece(std::string* text, int64_t index, std::string_view replacement) {

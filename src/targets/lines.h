@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,18 @@ class LineReader {
   explicit LineReader(std::string_view text) : text_(text) {}
 
   // Stores the next line in `*line` and returns true, or returns false when
-  // every line has been read.
-  bool next(std::string_view* line);
+  // every line has been read. Inline: it runs once per line of large files.
+  bool next(std::string_view* line) {
+    if (pos_ >= text_.size()) return false;
+    const char* start = text_.data() + pos_;
+    const size_t left = text_.size() - pos_;
+    const void* lf = std::memchr(start, '\n', left);
+    size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : left;
+    pos_ += lf ? len + 1 : len;
+    if (len > 0 && start[len - 1] == '\r') --len;
+    *line = std::string_view(start, len);
+    return true;
+  }
 
  private:
   std::string_view text_;
@@ -39,6 +50,7 @@ class LineReader {
 // The pieces of a text are its bytes cut at every LF; the LF bytes belong to
 // no piece. A text with n LF bytes has n + 1 pieces (an empty text has one
 // empty piece; a text ending in LF has an empty last piece).
+// Counted without cutting, so it is cheap on large texts.
 int64_t countPieces(std::string_view text);
 
 // Replaces the piece numbered `index` (from 0) in `*text` by `replacement`,
