@@ -64,8 +64,21 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
   out.reserve(script.size() + 2 * lineCount + 4 * defineSize);
   platform::preferLargePages(out.data(), out.capacity());
   if (!found) appendDefine(&out, name, version);
+  // Lines that come out byte for byte as they stand (kept, and already
+  // ending in CR LF) are not copied one by one: they form a run of the
+  // script that is appended in one piece when a line that changes, or the
+  // end, is reached.
+  const char* runStart = script.data();
+  const char* scriptEnd = script.data() + script.size();
   for (lines::LineReader reader(script); reader.next(&line);) {
-    switch (kindOf(line)) {
+    const Kind kind = kindOf(line);
+    const char* lineEnd = line.data() + line.size();
+    if (kind == Kind::kKeep && scriptEnd - lineEnd >= 2 && lineEnd[0] == '\r' &&
+        lineEnd[1] == '\n') {
+      continue;
+    }
+    out.append(runStart, static_cast<size_t>(line.data() - runStart));
+    switch (kind) {
       case Kind::kMarker:
         break;
       case Kind::kMatch:
@@ -76,7 +89,9 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
         out.append(kLineEnd);
         break;
     }
+    runStart = script.data() + reader.position();
   }
+  out.append(runStart, static_cast<size_t>(scriptEnd - runStart));
   return out;
 }
 

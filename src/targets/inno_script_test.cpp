@@ -64,6 +64,10 @@ TEST(StampInnoScript, RewritesMatchesAndInsertsOtherwise) {
       {"a\rb\r\n;version number set by Quillbrookstamp.\r\r\n", "V",
        std::string(kMarker) + "#define V \"1.2.3\"\r\na\rb\r\n"
                               ";version number set by Quillbrookstamp.\r\r\n"},
+      // Lines that already end in CR LF come out as they are, around lines
+      // that change: a define, a bare LF, a marker, a last line without end.
+      {"a\r\n#define V 0\nb\r\n;version number set by Quillbrookstamp.\r\nc\r\r\n\r\nd\r", "V",
+       "a\r\n" + std::string(kMarker) + "#define V \"1.2.3\"\r\nb\r\nc\r\r\n\r\nd\r\n"},
       // A marker before an unrelated define is dropped; the new one goes on top.
       {";version number set by Quillbrookstamp.\n#define Other 1\n", "V",
        std::string(kMarker) + "#define V \"1.2.3\"\r\n#define Other 1\r\n"},

@@ -26,9 +26,19 @@ size_t pieceStart(std::string_view text, int64_t index) {
 }  // namespace
 
 int64_t countPieces(std::string_view text) {
-  // A plain count the compiler turns into wide compares: much faster than
-  // finding the LF bytes one by one on a text of short lines.
-  return 1 + static_cast<int64_t>(std::count(text.begin(), text.end(), '\n'));
+  // Counted in blocks of 255 bytes with a one-byte counter, a loop the
+  // compiler turns into wide compares: several times faster than finding
+  // the LF bytes one by one in a text of short lines.
+  int64_t count = 1;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t blockEnd = std::min(text.size(), i + 255);
+    uint8_t inBlock = 0;
+    for (; i < blockEnd; ++i) inBlock = static_cast<uint8_t>(inBlock + (p[i] == '\n'));
+    count += inBlock;
+  }
+  return count;
 }
 
 bool replacePiece(std::string* text, int64_t index, std::string_view replacement) {

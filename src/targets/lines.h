@@ -42,6 +42,10 @@ class LineReader {
     return true;
   }
 
+  // Offset in the text where the next line begins (the text's size once
+  // every line has been read).
+  size_t position() const { return pos_; }
+
  private:
   std::string_view text_;
   size_t pos_ = 0;
