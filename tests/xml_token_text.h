@@ -32,24 +32,29 @@ inline std::string nameText(const xml::Name& n) {
 
 inline std::string tokenText(const xml::Token& t) {
   using xml::TokenKind;
+  // Built by appending: "<" + std::string&& trips a false -Wrestrict in g++ 12.
   std::string s;
+  auto wrap = [&s](const char* open, std::string_view a, const char* mid, std::string_view b) {
+    s.append(open).append(a).append(mid).append(b).append(")");
+    return s;
+  };
   switch (t.kind) {
     case TokenKind::kStartElement:
-      s = "<" + nameText(t.name);
+      s.append("<").append(nameText(t.name));
       for (const xml::Attr& a : t.attrs) {
         s.append(" ").append(nameText(a.name)).append("=\"").append(a.value).append("\"");
       }
-      return s + ">";
+      return s.append(">");
     case TokenKind::kEndElement:
-      return "</" + nameText(t.name) + ">";
+      return s.append("</").append(nameText(t.name)).append(">");
     case TokenKind::kCharData:
-      return "T(" + std::string(t.text) + ")";
+      return wrap("T(", t.text, "", "");
     case TokenKind::kComment:
-      return "C(" + std::string(t.text) + ")";
+      return wrap("C(", t.text, "", "");
     case TokenKind::kProcInst:
-      return "P(" + std::string(t.target) + "|" + std::string(t.text) + ")";
+      return wrap("P(", t.target, "|", t.text);
     case TokenKind::kDirective:
-      return "D(" + std::string(t.text) + ")";
+      return wrap("D(", t.text, "", "");
   }
   return "?";
 }

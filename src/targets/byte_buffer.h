@@ -26,8 +26,21 @@ class ByteBuffer {
 
   void append(const char* p, size_t n) {
     if (cap_ - size_ < n) grow(n);
-    if (n != 0) std::memcpy(data_ + size_, p, n);
+    char* d = data_ + size_;
     size_ += n;
+    // Names and short texts are most of what is appended: copy those with
+    // two overlapping fixed-size moves instead of a library call.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(d, p, 8);
+      std::memcpy(d + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(d, p, 4);
+      std::memcpy(d + n - 4, p + n - 4, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) d[i] = p[i];
+    } else {
+      std::memcpy(d, p, n);
+    }
   }
   void append(std::string_view s) { append(s.data(), s.size()); }
   void push_back(char c) {

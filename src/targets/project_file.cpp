@@ -15,9 +15,10 @@ ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view versi
   xml::XmlWriter writer(out);
   bool inPropertyGroup = false;
   Token token;
-  auto fail = [&](Outcome outcome, std::string error) {
+  std::string error;
+  auto fail = [&](Outcome outcome, std::string text) {
     result.outcome = outcome;
-    result.error = std::move(error);
+    result.error = std::move(text);
     return result;
   };
 
@@ -33,7 +34,6 @@ ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view versi
       if (token.name.local == "PropertyGroup") inPropertyGroup = true;
       replace = inPropertyGroup && token.name.local == "Version";
     }
-    std::string error;
     if (!replace) {
       if (!writer.write(token, &error)) return fail(Outcome::kRefused, error);
       continue;

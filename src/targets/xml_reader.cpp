@@ -5,38 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "targets/xml_scan.h"
 #include "text/quote.h"
 #include "text/utf8.h"
 
 namespace xml {
 namespace {
 
-using Table = std::array<bool, 256>;
-
-// Bytes a name is scanned over: ASCII name characters, and every byte of a
-// multi-byte character (whether those form a valid name is checked after).
-constexpr Table makeNameBytes() {
-  Table t{};
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-  for (int c = '0'; c <= '9'; ++c) t[c] = true;
-  t['_'] = t[':'] = t['.'] = t['-'] = true;
-  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
-  return t;
-}
-constexpr Table kNameByte = makeNameBytes();
-
-// Bytes of text that need no attention at all: printable ASCII, tab and LF,
-// except the ones that end text, start a reference or may close "]]>" or a
-// quoted value.
-constexpr Table makeTextPlain() {
-  Table t{};
-  for (int c = 0x20; c < 0x80; ++c) t[c] = true;
-  t['\t'] = t['\n'] = true;
-  t['<'] = t['&'] = t['>'] = t['"'] = t['\''] = false;
-  return t;
-}
-constexpr Table kTextPlain = makeTextPlain();
+using scan::kNameTable;
 
 inline unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
 
@@ -101,7 +77,7 @@ bool declarationValue(std::string_view content, std::string_view name, std::stri
   for (;;) {
     skip();
     size_t start = i;
-    while (i < content.size() && kNameByte[static_cast<unsigned char>(content[i])]) ++i;
+    while (i < content.size() && kNameTable[static_cast<unsigned char>(content[i])]) ++i;
     if (i == start) return false;
     std::string_view key = content.substr(start, i - start);
     skip();
@@ -137,7 +113,11 @@ XmlReader::Status XmlReader::next(Token* token) {
     popPending_ = false;
     closeElement();
   }
-  *token = Token{};
+  // Field by field: assigning a whole Token{} compiles to a slow string store.
+  token->name = {};
+  token->attrs = {};
+  token->target = {};
+  token->text = {};
   if (closePending_) {
     closePending_ = false;
     token->kind = TokenKind::kEndElement;
@@ -172,7 +152,8 @@ void XmlReader::skipSpace() {
 
 bool XmlReader::readName(std::string_view* name) {
   const char* start = p_;
-  while (p_ != end_ && kNameByte[byteAt(p_)]) ++p_;
+  nameSeen_ = 0;
+  p_ = scan::skipName(p_, end_, &nameSeen_);
   // A name always stands inside markup, so the input cannot end here.
   if (p_ == end_) return unexpectedEof();
   *name = std::string_view(start, static_cast<size_t>(p_ - start));
@@ -180,13 +161,16 @@ bool XmlReader::readName(std::string_view* name) {
   unsigned char first = byteAt(start);
   bool asciiStart = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
                     first == '_' || first == ':';
-  bool ascii = std::all_of(name->begin(), name->end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii ? asciiStart : isName(*name)) return true;
+  if ((nameSeen_ & scan::kHigh) == 0 ? asciiStart : isName(*name)) return true;
   return syntaxError(p_, "invalid XML name: " + std::string(*name));
 }
 
-void XmlReader::splitName(std::string_view raw, Name* name) const {
+void XmlReader::splitName(std::string_view raw, uint8_t seen, Name* name) const {
+  if ((seen & scan::kColon) == 0) {
+    name->space = {};
+    name->local = raw;
+    return;
+  }
   size_t colon = raw.find(':');
   // The part after the colon must be able to stand alone as a name, since
   // the writer puts it out without its prefix.
@@ -261,8 +245,12 @@ bool XmlReader::readStartTag(Token* t) {
   std::string_view raw;
   if (!readName(&raw)) return false;
   if (raw.empty()) return syntaxError(p_, "expected element name after <");
+  uint8_t rawSeen = nameSeen_;
   attrs_.clear();
   attrValues_.clear();
+  bool prefixed = false;         // some attribute has a prefix
+  bool declares = false;         // some attribute declares a namespace
+  bool unescapedValues = false;  // some value lives in scratch_
   for (;;) {
     skipSpace();
     if (p_ == end_) return unexpectedEof();
@@ -289,17 +277,34 @@ bool XmlReader::readStartTag(Token* t) {
     }
     TextRef value;
     if (!readText(quote, &value)) return false;
-    Attr a;
-    splitName(attrName, &a.name);  // name.space holds the prefix until resolved
-    attrs_.push_back(a);
-    attrValues_.push_back(value);
+    Attr& a = attrs_.emplace_back();
+    splitName(attrName, nameSeen_, &a.name);  // name.space: the prefix until resolved
+    if (!a.name.space.empty()) {
+      prefixed = true;
+      declares |= a.name.space == "xmlns";
+    } else {
+      declares |= a.name.local == "xmlns";
+    }
+    if (value.data != nullptr) {
+      a.value = view(value);
+    } else {
+      unescapedValues = true;
+      attrValues_.resize(attrs_.size());
+      attrValues_.back() = value;
+    }
   }
-  // The scratch buffer is complete only now, so values become views here.
-  for (size_t i = 0; i < attrs_.size(); ++i) attrs_[i].value = view(attrValues_[i]);
+  // The scratch buffer is complete only now, so values in it become views here.
+  if (unescapedValues) {
+    for (size_t i = 0; i < attrValues_.size(); ++i) {
+      if (attrValues_[i].data == nullptr && attrValues_[i].len != kNotScratch) {
+        attrs_[i].value = view(attrValues_[i]);
+      }
+    }
+  }
 
   // Declarations first: they apply to the element's own name and attributes.
   size_t mark = bindings_.size();
-  for (size_t i = 0; i < attrs_.size(); ++i) {
+  for (size_t i = 0; declares && i < attrs_.size(); ++i) {
     const Attr& a = attrs_[i];
     std::string_view prefix;
     if (a.name.space.empty() && a.name.local == "xmlns") {
@@ -311,7 +316,7 @@ bool XmlReader::readStartTag(Token* t) {
       continue;
     }
     Binding b{prefix, a.value, false, std::string_view::npos};
-    if (attrValues_[i].data == nullptr) {
+    if (i < attrValues_.size() && attrValues_[i].len != kNotScratch) {
       b.value = ownedValues_.emplace_back(a.value);
       b.owned = true;
     }
@@ -323,9 +328,11 @@ bool XmlReader::readStartTag(Token* t) {
     bindings_.push_back(b);
   }
   Name name;
-  splitName(raw, &name);
+  splitName(raw, rawSeen, &name);
   name.space = resolve(name.space, true);
-  for (Attr& a : attrs_) a.name.space = resolve(a.name.space, false);
+  if (prefixed) {
+    for (Attr& a : attrs_) a.name.space = resolve(a.name.space, false);
+  }
   stack_.push_back({name, mark});
 
   t->kind = TokenKind::kStartElement;
@@ -339,7 +346,7 @@ bool XmlReader::readEndTag(Token* t) {
   if (!readName(&raw)) return false;
   if (raw.empty()) return syntaxError(p_, "expected element name after </");
   Name name;
-  splitName(raw, &name);
+  splitName(raw, nameSeen_, &name);
   skipSpace();
   if (p_ == end_) return unexpectedEof();
   if (*p_++ != '>') {
@@ -514,7 +521,7 @@ bool XmlReader::readText(char quote, TextRef* out) {
   BadChar bad;
   const char* stop;
   for (;;) {
-    while (p_ != end_ && kTextPlain[byteAt(p_)]) ++p_;
+    p_ = scan::skipPlainText(p_, end_);
     if (p_ == end_) {
       if (quote != 0) return unexpectedEof();
       stop = p_;
@@ -617,7 +624,7 @@ bool XmlReader::readReference(bool* illegal, char32_t* code) {
     return true;
   }
   const char* name = p_;
-  while (p_ != end_ && kNameByte[byteAt(p_)]) ++p_;
+  while (p_ != end_ && kNameTable[byteAt(p_)] != 0) ++p_;
   if (p_ == end_) return unexpectedEof();
   if (*p_ != ';') return invalid(false);
   std::string_view entity(name, static_cast<size_t>(p_ - name));

@@ -37,6 +37,7 @@
 #ifndef QBS_TARGETS_XML_READER_H_
 #define QBS_TARGETS_XML_READER_H_
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -62,12 +63,14 @@ class XmlReader {
   const std::string& error() const { return error_; }
 
  private:
+  static constexpr size_t kNotScratch = ~size_t{0};
+
   // A text that is either a view of the input (data != nullptr) or the bytes
   // scratch_[off, off + len).
   struct TextRef {
     const char* data = nullptr;
     size_t off = 0;
-    size_t len = 0;
+    size_t len = kNotScratch;
   };
   struct Binding {
     std::string_view prefix;  // empty: the default namespace
@@ -95,7 +98,7 @@ class XmlReader {
   void skipSpace();
   bool checkDeclaration(std::string_view content);
 
-  void splitName(std::string_view raw, Name* name) const;
+  void splitName(std::string_view raw, uint8_t seen, Name* name) const;
   std::string_view resolve(std::string_view prefix, bool isElement) const;
   void closeElement();
   std::string_view view(const TextRef& r) const {
@@ -121,9 +124,13 @@ class XmlReader {
   std::unordered_map<std::string_view, size_t> current_;
   std::deque<std::string> ownedValues_;  // namespace names that were unescaped
 
+  uint8_t nameSeen_ = 0;             // what readName met (xml_scan.h kColon, kHigh)
   std::string scratch_;              // unescaped texts of the current token
   std::vector<Attr> attrs_;          // attributes of the current start tag
-  std::vector<TextRef> attrValues_;  // their values until the tag is complete
+  // Values of the current start tag that live in scratch_, by attribute
+  // index, until the tag is complete (scratch_ may move while it grows);
+  // entries with len kNotScratch are views of the input, already set.
+  std::vector<TextRef> attrValues_;
 };
 
 }  // namespace xml

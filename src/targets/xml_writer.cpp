@@ -1,15 +1,18 @@
 #include "targets/xml_writer.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
+
+#include "targets/xml_scan.h"
 
 namespace xml {
 namespace {
 
-// Escapes, indexed by byte; empty for bytes written as they are.
+// The escape of each byte that has one.
 using EscapeTable = std::array<std::string_view, 256>;
 
-constexpr EscapeTable makeEscapes(bool attr) {
+constexpr EscapeTable makeEscapes() {
   EscapeTable t{};
   t['&'] = "&amp;";
   t['<'] = "&lt;";
@@ -18,11 +21,10 @@ constexpr EscapeTable makeEscapes(bool attr) {
   t['\''] = "&#39;";
   t['\t'] = "&#x9;";
   t['\r'] = "&#xD;";
-  if (attr) t['\n'] = "&#xA;";
+  t['\n'] = "&#xA;";  // in attribute values only
   return t;
 }
-constexpr EscapeTable kTextEscapes = makeEscapes(false);
-constexpr EscapeTable kAttrEscapes = makeEscapes(true);
+constexpr EscapeTable kEscapes = makeEscapes();
 
 // A prefix the reader will split off and resolve through a declaration.
 bool isUsablePrefix(std::string_view p) {
@@ -223,15 +225,15 @@ void XmlWriter::writeAttr(std::string_view prefix, std::string_view local,
 }
 
 void XmlWriter::writeEscaped(std::string_view s, bool attr) {
-  const EscapeTable& table = attr ? kAttrEscapes : kTextEscapes;
+  uint8_t which = attr ? scan::kEscapeAttr : scan::kEscapeText;
   const char* p = s.data();
   const char* end = p + s.size();
   while (p != end) {
     const char* run = p;
-    while (p != end && table[static_cast<unsigned char>(*p)].empty()) ++p;
+    p = scan::skipUnescaped(p, end, which);
     out_->append(run, static_cast<size_t>(p - run));
     if (p == end) break;
-    out_->append(table[static_cast<unsigned char>(*p)]);
+    out_->append(kEscapes[static_cast<unsigned char>(*p)]);
     ++p;
   }
 }

@@ -1,0 +1,63 @@
+// Throughput of the project-file pipeline on generated .csproj-like files:
+// the reader alone, and the whole rewrite (reader, Version stamping, writer
+// into memory). The inputs come from shared/bench/make_inputs.sh; their
+// directory is $QBS_BENCH_DATA (default /tmp/qbs-bench-data). A missing file
+// skips its benchmark.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "targets/byte_buffer.h"
+#include "targets/project_file.h"
+#include "targets/xml_reader.h"
+
+namespace {
+
+std::string loadInput(const char* name) {
+  const char* dir = std::getenv("QBS_BENCH_DATA");
+  std::ifstream in(std::string(dir != nullptr ? dir : "/tmp/qbs-bench-data") + "/" + name,
+                   std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void readTokens(benchmark::State& state, const char* name) {
+  std::string input = loadInput(name);
+  if (input.empty()) {
+    state.SkipWithError("input missing: run shared/bench/make_inputs.sh");
+    return;
+  }
+  for (auto _ : state) {
+    xml::XmlReader reader(input);
+    xml::Token token;
+    size_t tokens = 0;
+    while (reader.next(&token) == xml::XmlReader::Status::kToken) ++tokens;
+    benchmark::DoNotOptimize(tokens);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+void rewrite(benchmark::State& state, const char* name) {
+  std::string input = loadInput(name);
+  if (input.empty()) {
+    state.SkipWithError("input missing: run shared/bench/make_inputs.sh");
+    return;
+  }
+  for (auto _ : state) {
+    ByteBuffer out;
+    out.reserve(input.size() + input.size() / 4 + 4096);
+    ProjectRewrite r = rewriteProjectFile(input, "1.2.3", &out);
+    if (r.outcome != ProjectRewrite::Outcome::kDone) state.SkipWithError(r.error.c_str());
+    benchmark::DoNotOptimize(out.view().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+BENCHMARK_CAPTURE(readTokens, proj_1m, "proj_1m.csproj")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readTokens, proj_100m, "proj_100m.csproj")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rewrite, proj_1m, "proj_1m.csproj")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rewrite, proj_100m, "proj_100m.csproj")->Unit(benchmark::kMillisecond);
+
+}  // namespace
