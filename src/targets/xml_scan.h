@@ -70,7 +70,8 @@ inline __m128i inRange(__m128i x, char lo, char hi) {
 inline unsigned maskOf(__m128i x) { return static_cast<unsigned>(_mm_movemask_epi8(x)); }
 #endif
 
-// Skips name bytes; ors their table values into *seen.
+// Skips name bytes; sets kColon and kHigh in *seen when it met such bytes
+// (other bits of *seen are unspecified).
 inline const char* skipName(const char* p, const char* end, uint8_t* seen) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
