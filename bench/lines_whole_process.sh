@@ -41,15 +41,33 @@ iss_cmd="$tool --env iss --file setup.iss --prop MyAppVersion"
 "$tool" "${txt_args[@]}" >/dev/null
 "$tool" "${iss_args[@]}" >/dev/null
 
-hyperfine -w 2 -r "$runs" --export-markdown "$work/txt.md" \
+hyperfine -w 2 -r "$runs" --export-json "$work/txt.json" \
   -n "tool --env txt" "$txt_cmd" \
   -n "sed line 1" "sed '1s/.*/Version 1.2.3/' text.txt > out.txt" \
   -n "cp + sync" "cp text.txt out.txt && sync out.txt"
-hyperfine -w 2 -r "$runs" --export-markdown "$work/iss.md" \
+hyperfine -w 2 -r "$runs" --export-json "$work/iss.json" \
   -n "tool --env iss" "$iss_cmd" \
   -n "sed define" "sed 's/^#define MyAppVersion .*/#define MyAppVersion \"1.2.3\"\\r/' setup.iss > out.iss" \
   -n "cp + sync" "cp setup.iss out.iss && sync out.iss"
-cat "$work/txt.md" "$work/iss.md"
+# The first run on a script with LF line ends, where every line changes:
+# a fresh copy is made before each run (not timed).
+{ printf '#define MyAppVersion "0.0.0"\n'; cat "$data/text_100m.txt"; } > setup_lf.iss
+hyperfine -w 2 -r "$runs" --export-json "$work/iss_lf.json" \
+  -p "cp setup_lf.iss lf.iss" -n "tool --env iss, LF script" \
+  "$tool --env iss --file lf.iss --prop MyAppVersion" \
+  -p "cp setup_lf.iss lf.iss" -n "cp + sync" "cp lf.iss out.iss && sync out.iss"
+
+# Medians, and each command's median over the durable copy's.
+python3 - "$work"/txt.json "$work"/iss.json "$work"/iss_lf.json <<'PY'
+import json, statistics, sys
+for path in sys.argv[1:]:
+    results = json.load(open(path))['results']
+    medians = {r['command']: statistics.median(r['times']) for r in results}
+    base = medians['cp + sync']
+    for name, m in medians.items():
+        print('%-28s median %7.1f ms  %5.2f x cp + sync' % (name, m * 1000, m / base))
+    print()
+PY
 
 peak() {  # peak resident set of a command in KiB
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
