@@ -2,11 +2,10 @@
 #include "targets/json.h"
 
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <vector>
 
 #include "platform/memory.h"
+#include "targets/json_number.h"
 #include "targets/json_scan.h"
 #include "targets/json_utf8.h"
 
@@ -39,17 +38,19 @@ void appendEscapedByte(uint8_t c, std::string* out) {
 }
 
 // Writes `s` as a quoted JSON string. `valid` tells that `s` is known to be
-// valid UTF-8, which spares the sequence checks.
-void appendText(std::string_view s, bool valid, std::string* out) {
+// valid UTF-8, which spares the sequence checks; bytes up to `readable` (at
+// least the end of `s`) may be loaded.
+void appendText(std::string_view s, bool valid, const char* readable, std::string* out) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
   const uint8_t* e = p + s.size();
+  const uint8_t* limit = reinterpret_cast<const uint8_t*>(readable);
   const uint8_t* run = p;
   auto flush = [&] {
     out->append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
   };
   out->push_back('"');
   for (;;) {
-    p = scan::skipCopyable(p, e, !valid);
+    p = scan::skipCopyable(p, e, limit, !valid);
     if (p == e) break;
     uint8_t c = *p;
     if (c < 0x80) {
@@ -75,78 +76,6 @@ void appendText(std::string_view s, bool valid, std::string* out) {
   }
   flush();
   out->push_back('"');
-}
-
-// Writes the finite, non-zero `x` in its shortest form: the fewest
-// significant digits that read back as `x`, in plain decimal notation, or in
-// exponent notation when x is below 1e-6 or at least 1e21 in magnitude.
-void appendNonZero(double x, std::string* out) {
-  char buf[40];
-  double ax = std::fabs(x);
-  if (ax < 9007199254740992.0 && ax == std::floor(ax)) {
-    // Integers below 2^53 are exact, so their digits are the shortest.
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
-    out->append(buf, static_cast<size_t>(r.ptr - buf));
-    return;
-  }
-  // "-d.ddde+XX": the shortest digits and the decimal exponent.
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  const char* q = buf;
-  bool negative = *q == '-';
-  if (negative) ++q;
-  char digits[24];
-  size_t count = 0;
-  digits[count++] = *q++;
-  if (*q == '.') {
-    for (++q; *q != 'e'; ++q) digits[count++] = *q;
-  }
-  ++q;  // 'e'
-  bool negativeExp = *q++ == '-';
-  int exp = 0;
-  for (; q < r.ptr; ++q) exp = exp * 10 + (*q - '0');
-  if (negativeExp) exp = -exp;
-
-  char text[48];
-  char* o = text;
-  if (negative) *o++ = '-';
-  if (exp < -6 || exp >= 21) {
-    *o++ = digits[0];
-    if (count > 1) {
-      *o++ = '.';
-      for (size_t i = 1; i < count; ++i) *o++ = digits[i];
-    }
-    *o++ = 'e';
-    *o++ = negativeExp ? '-' : '+';
-    o = std::to_chars(o, text + sizeof text, negativeExp ? -exp : exp).ptr;
-  } else if (exp < 0) {
-    *o++ = '0';
-    *o++ = '.';
-    for (int i = -1; i > exp; --i) *o++ = '0';
-    for (size_t i = 0; i < count; ++i) *o++ = digits[i];
-  } else {
-    size_t intDigits = static_cast<size_t>(exp) + 1;
-    for (size_t i = 0; i < intDigits; ++i) *o++ = i < count ? digits[i] : '0';
-    if (count > intDigits) {
-      *o++ = '.';
-      for (size_t i = intDigits; i < count; ++i) *o++ = digits[i];
-    }
-  }
-  out->append(text, static_cast<size_t>(o - text));
-}
-
-bool appendNumber(double x, std::string* out, std::string* err) {
-  if (!std::isfinite(x)) {
-    *err = "cannot write the number ";
-    *err += std::isnan(x) ? "NaN" : x > 0 ? "+Inf" : "-Inf";
-    *err += ": JSON numbers are finite";
-    return false;
-  }
-  if (x == 0) {
-    out->append(std::signbit(x) ? "-0" : "0");
-  } else {
-    appendNonZero(x, out);
-  }
-  return true;
 }
 
 constexpr uint64_t kPrefetchDistance = 4;
@@ -209,6 +138,14 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
   };
   std::vector<Frame> stack;
 
+  auto writeText = [&](const Value& v) {
+    std::string_view text = doc.text(v);
+    // A text inside the input may be read past its end, up to the input's.
+    const char* readable =
+        (v.meta & Value::kInArena) != 0 ? text.data() + text.size() : doc.inputEnd();
+    appendText(text, (v.meta & Value::kValidUtf8) != 0, readable, out);
+  };
+
   // Writes a scalar whole, or opens a container and pushes its frame.
   auto emit = [&](const Value& v) {
     switch (v.kind()) {
@@ -224,7 +161,7 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
       case Kind::kNumber:
         return appendNumber(doc.number(v), out, err);
       case Kind::kString:
-        appendText(doc.text(v), (v.meta & Value::kValidUtf8) != 0, out);
+        writeText(v);
         return true;
       case Kind::kArray:
       case Kind::kObject: {
@@ -265,7 +202,7 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
     const Value* child;
     if (object) {
       const Member& m = doc.member(f.container, f.next);
-      appendText(doc.text(m.key), (m.key.meta & Value::kValidUtf8) != 0, out);
+      writeText(m.key);
       out->push_back(':');
       child = &m.value;
     } else {

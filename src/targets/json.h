@@ -96,8 +96,10 @@ class Document {
   double number(const Value& v) const;
   const Value& element(const Value& array, size_t i) const { return elements_[array.payload + i]; }
   const Member& member(const Value& object, size_t i) const { return members_[object.payload + i]; }
-  // Size of the input the document was read from; a hint for the writer.
+  // The input the document was read from: its size is a hint for the writer,
+  // and texts in it may be read past their end, up to inputEnd().
   size_t inputSize() const { return input_.size(); }
+  const char* inputEnd() const { return input_.data() + input_.size(); }
 
  private:
   friend class JsonReader;

@@ -8,12 +8,13 @@
 // grammar error later in the input still wins.
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "targets/json.h"
+#include "targets/json_member_sort.h"
+#include "targets/json_number.h"
 #include "targets/json_scan.h"
 #include "targets/json_utf8.h"
 
@@ -92,51 +93,6 @@ const char* kindName(char first) {
   }
 }
 
-// Whether a number literal that the conversion found out of range is too
-// large (true) rather than too small (false): the decimal exponent of its
-// first non-zero digit decides, since a too-small value lies below 1e-300
-// and a too-large one above 1e300.
-bool literalOverflows(const char* p, const char* e) {
-  if (*p == '-') ++p;
-  int64_t lead = 0;  // power of ten of the first non-zero digit
-  bool found = false;
-  const char* intStart = p;
-  while (p < e && isDigit(*p)) ++p;
-  const char* intEnd = p;
-  for (const char* q = intStart; q < intEnd; ++q) {
-    if (*q != '0') {
-      lead = static_cast<int64_t>(intEnd - q) - 1;
-      found = true;
-      break;
-    }
-  }
-  if (p < e && *p == '.') {
-    ++p;
-    const char* fracStart = p;
-    while (p < e && isDigit(*p)) {
-      if (!found && *p != '0') {
-        lead = -static_cast<int64_t>(p - fracStart) - 1;
-        found = true;
-      }
-      ++p;
-    }
-  }
-  if (!found) return false;  // all zeros: zero, never too large
-  int64_t exp = 0;
-  if (p < e && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool neg = false;
-    if (*p == '+' || *p == '-') neg = *p++ == '-';
-    constexpr int64_t kCap = int64_t{1} << 52;  // far beyond any double
-    while (p < e) {
-      if (exp < kCap) exp = exp * 10 + (*p - '0');
-      ++p;
-    }
-    if (neg) exp = -exp;
-  }
-  return lead + exp > 0;
-}
-
 }  // namespace
 
 class JsonReader {
@@ -191,14 +147,14 @@ class JsonReader {
   // the string holds an escape (bit 0) or a byte of 0x80 and above (bit 1).
   const char* scanString(const char* p, unsigned* special, std::string* err) const;
   // Scans the number that starts at `p`; returns the byte after it, or
-  // nullptr with `*err` set. `*simple` tells whether it is a short integer.
-  const char* scanNumber(const char* p, bool* simple, std::string* err) const;
+  // nullptr with `*err` set.
+  const char* scanNumber(const char* p, std::string* err) const;
   // Checks the literal `word` at `p`; returns the byte after it or nullptr.
   const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
 
   Value makeText(const char* body, const char* bodyEnd, unsigned special);
   void decodeInto(const uint8_t* p, const uint8_t* e, std::string* out);
-  Value makeNumber(const char* p, const char* e, bool simple);
+  Value makeNumber(const char* p, const char* e);
 
   void addValue(const Value& v) {
     if (frames_.empty()) {
@@ -211,15 +167,6 @@ class JsonReader {
   }
   void closeArray();
   void closeObject();
-  size_t sortMembers(Member* first, size_t n);
-  size_t sortLarge(Member* first, size_t n);
-
-  struct SortEntry {
-    uint64_t prefix;  // eight key bytes after the common prefix, big-endian
-    size_t index;     // position in document order
-    size_t offset;    // the key's place in packedKeys_
-    size_t length;
-  };
 
   Document* doc_;
   const char* begin_;
@@ -228,10 +175,7 @@ class JsonReader {
   std::vector<Member> pendingMembers_;
   std::vector<Value> pendingElements_;
   std::string decodeError_;  // the first decoding error, if any
-  // Scratch of sortLarge, kept from one object to the next.
-  std::vector<SortEntry> sortEntries_;
-  std::string packedKeys_;
-  std::vector<Member> sortedMembers_;
+  MemberSorter sorter_;
 };
 
 bool JsonReader::read(std::string* err) {
@@ -319,10 +263,9 @@ value:
       if (*p != '-' && !isDigit(*p)) {
         return syntaxError(p, "looking for beginning of value", err);
       }
-      bool simple = false;
-      const char* next = scanNumber(p, &simple, err);
+      const char* next = scanNumber(p, err);
       if (next == nullptr) return false;
-      if (kBuild) addValue(makeNumber(p, next, simple));
+      if (kBuild) addValue(makeNumber(p, next));
       p = next;
       goto after_value;
     }
@@ -435,29 +378,22 @@ const char* JsonReader::scanString(const char* p, unsigned* special, std::string
   return reinterpret_cast<const char*>(s + 1);
 }
 
-const char* JsonReader::scanNumber(const char* p, bool* simple, std::string* err) const {
-  const char* start = p;
+const char* JsonReader::scanNumber(const char* p, std::string* err) const {
   if (*p == '-') {
     ++p;
-    if (p == end_ || !isDigit(*p)) {
-      return syntaxError(p, "in numeric literal", err), nullptr;
-    }
+    if (p == end_ || !isDigit(*p)) return syntaxError(p, "in numeric literal", err), nullptr;
   }
   if (*p == '0') {
-    ++p;
+    ++p;  // a leading zero stands alone; a digit after it ends the number
   } else {
     while (p < end_ && isDigit(*p)) ++p;
   }
-  const char* intEnd = p;
-  bool plainInteger = true;
   if (p < end_ && *p == '.') {
     ++p;
     if (p == end_ || !isDigit(*p)) {
-      syntaxError(p, "after decimal point in numeric literal", err);
-      return nullptr;
+      return syntaxError(p, "after decimal point in numeric literal", err), nullptr;
     }
     while (p < end_ && isDigit(*p)) ++p;
-    plainInteger = false;
   }
   if (p < end_ && (*p == 'e' || *p == 'E')) {
     ++p;
@@ -466,10 +402,7 @@ const char* JsonReader::scanNumber(const char* p, bool* simple, std::string* err
       return syntaxError(p, "in exponent of numeric literal", err), nullptr;
     }
     while (p < end_ && isDigit(*p)) ++p;
-    plainInteger = false;
   }
-  // Up to 15 digits every integer is exact in a double.
-  *simple = plainInteger && intEnd - start <= (*start == '-' ? 16 : 15);
   return p;
 }
 
@@ -588,30 +521,13 @@ void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, std::string* out
   }
 }
 
-Value JsonReader::makeNumber(const char* p, const char* e, bool simple) {
+Value JsonReader::makeNumber(const char* p, const char* e) {
+  std::string_view literal(p, static_cast<size_t>(e - p));
   double d = 0;
-  if (simple) {
-    bool neg = *p == '-';
-    uint64_t v = 0;
-    for (const char* q = neg ? p + 1 : p; q < e; ++q) {
-      v = v * 10 + static_cast<uint64_t>(*q - '0');
-    }
-    d = static_cast<double>(v);
-    if (neg) d = -d;
-  } else {
-    auto result = std::from_chars(p, e, d);
-    if (result.ec == std::errc::result_out_of_range) {
-      if (literalOverflows(p, e)) {
-        if (decodeError_.empty()) {
-          decodeError_ = "json: cannot unmarshal number ";
-          decodeError_.append(p, static_cast<size_t>(e - p));
-          decodeError_ += " into value of type float64";
-        }
-        d = 0;
-      } else {
-        d = *p == '-' ? -0.0 : 0.0;  // too small: zero with the sign kept
-      }
-    }
+  if (!parseNumber(literal, &d) && decodeError_.empty()) {
+    decodeError_ = "json: cannot unmarshal number ";
+    decodeError_ += literal;
+    decodeError_ += " into value of type float64";
   }
   return Value::make(Kind::kNumber, std::bit_cast<uint64_t>(d), 0);
 }
@@ -629,83 +545,11 @@ void JsonReader::closeArray() {
 void JsonReader::closeObject() {
   size_t start = frames_.back().start;
   frames_.pop_back();
-  size_t n = sortMembers(pendingMembers_.data() + start, pendingMembers_.size() - start);
+  size_t n = sorter_.sort(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start);
   Value v = Value::make(Kind::kObject, doc_->members_.size(), n);
   doc_->members_.append(pendingMembers_.data() + start, n);
   pendingMembers_.resize(start);
   addValue(v);
-}
-
-// Puts the members in ascending key order and drops every member whose key
-// occurs again later (the last one wins). Returns the number kept.
-size_t JsonReader::sortMembers(Member* first, size_t n) {
-  const Document& doc = *doc_;
-  auto keyOf = [&doc](const Member& m) { return doc.text(m.key); };
-  bool ordered = true;
-  for (size_t i = 1; i < n && ordered; ++i) {
-    ordered = keyOf(first[i - 1]) < keyOf(first[i]);
-  }
-  if (ordered) return n;
-  if (n > 32) return sortLarge(first, n);
-  std::stable_sort(first, first + n,
-                   [&](const Member& a, const Member& b) { return keyOf(a) < keyOf(b); });
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (i + 1 < n && keyOf(first[i]) == keyOf(first[i + 1])) {
-      continue;  // a later member has the same key
-    }
-    first[kept++] = first[i];
-  }
-  return kept;
-}
-
-// sortMembers for a large object. Its keys lie scattered over the input, so
-// comparing them where they are would miss the cache on nearly every
-// comparison. They are copied side by side first, and each member gets the
-// eight bytes that follow the prefix common to all keys as one integer, so
-// that most comparisons are of two integers.
-size_t JsonReader::sortLarge(Member* first, size_t n) {
-  packedKeys_.clear();
-  sortEntries_.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    std::string_view key = doc_->text(first[i].key);
-    sortEntries_[i] = SortEntry{0, i, packedKeys_.size(), key.size()};
-    packedKeys_.append(key);
-  }
-  std::string_view packed = packedKeys_;
-  auto keyOf = [packed](const SortEntry& e) { return packed.substr(e.offset, e.length); };
-  std::string_view key0 = keyOf(sortEntries_[0]);
-  size_t common = key0.size();
-  for (size_t i = 1; i < n && common > 0; ++i) {
-    std::string_view key = keyOf(sortEntries_[i]);
-    size_t limit = std::min(common, key.size());
-    size_t j = 0;
-    while (j < limit && key[j] == key0[j]) ++j;
-    common = j;
-  }
-  for (SortEntry& e : sortEntries_) {
-    std::string_view key = keyOf(e);
-    for (size_t j = common; j < common + 8; ++j) {
-      uint8_t b = j < key.size() ? static_cast<uint8_t>(key[j]) : 0;
-      e.prefix = (e.prefix << 8) | b;  // big-endian: integer order is byte order
-    }
-  }
-  std::sort(sortEntries_.begin(), sortEntries_.end(), [&](const SortEntry& a, const SortEntry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    int c = keyOf(a).substr(common).compare(keyOf(b).substr(common));
-    return c != 0 ? c < 0 : a.index < b.index;
-  });
-  sortedMembers_.clear();
-  for (size_t i = 0; i < n; ++i) {
-    const SortEntry& e = sortEntries_[i];
-    if (i + 1 < n && e.prefix == sortEntries_[i + 1].prefix &&
-        keyOf(e) == keyOf(sortEntries_[i + 1])) {
-      continue;  // a later member has the same key
-    }
-    sortedMembers_.push_back(first[e.index]);
-  }
-  std::copy(sortedMembers_.begin(), sortedMembers_.end(), first);
-  return sortedMembers_.size();
 }
 
 bool readJson(std::string input, Document* doc, std::string* err) {

@@ -62,8 +62,11 @@ inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) 
 
 // The writer's copyable bytes: those written as they are. Stops at bytes
 // below 0x20, '"', '\\', '<', '>', '&' and 0xE2 (which may begin U+2028 or
-// U+2029), and with `checkUtf8` at every byte of 0x80 and above.
-inline const uint8_t* skipCopyable(const uint8_t* s, const uint8_t* e, bool checkUtf8) {
+// U+2029), and with `checkUtf8` at every byte of 0x80 and above. Bytes up to
+// `readable` (at least `e`) may be loaded, which lets short texts inside a
+// larger buffer take the sixteen-byte path too.
+inline const uint8_t* skipCopyable(const uint8_t* s, const uint8_t* e, const uint8_t* readable,
+                                   bool checkUtf8) {
 #if defined(__SSE2__)
   const __m128i controlBits = _mm_set1_epi8(static_cast<char>(0xE0));
   const __m128i zero = _mm_setzero_si128();
@@ -74,7 +77,7 @@ inline const uint8_t* skipCopyable(const uint8_t* s, const uint8_t* e, bool chec
   const __m128i amp = _mm_set1_epi8('&');
   const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2));
   unsigned highMask = checkUtf8 ? 0xFFFFU : 0U;
-  while (e - s >= 16) {
+  while (s < e && readable - s >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     __m128i stop = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
@@ -83,9 +86,12 @@ inline const uint8_t* skipCopyable(const uint8_t* s, const uint8_t* e, bool chec
                      _mm_cmpeq_epi8(_mm_and_si128(v, controlBits), zero)));
     unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop)) |
                      (static_cast<unsigned>(_mm_movemask_epi8(v)) & highMask);
+    if (e - s < 16) stops |= ~((1U << (e - s)) - 1);  // the text ends inside
     if (stops != 0) return s + std::countr_zero(stops);
     s += 16;
   }
+#else
+  (void)readable;
 #endif
   const uint8_t stopClasses = checkUtf8 ? 2 | 4 : 2;
   while (s < e && (kClasses.of[*s] & stopClasses) == 0) ++s;

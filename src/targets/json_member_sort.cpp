@@ -1,0 +1,100 @@
+#include "targets/json_member_sort.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace json {
+
+// Puts the members in ascending key order and drops every member whose key
+// occurs again later (the last one wins). Returns the number kept.
+size_t MemberSorter::sort(const Document& doc, Member* first, size_t n) {
+  // Keys compared by byte value; most keys of one object differ in their
+  // first byte, which spares the call of a full comparison.
+  auto compare = [&doc](const Member& a, const Member& b) {
+    std::string_view x = doc.text(a.key);
+    std::string_view y = doc.text(b.key);
+    if (!x.empty() && !y.empty() && x[0] != y[0]) {
+      return static_cast<uint8_t>(x[0]) < static_cast<uint8_t>(y[0]) ? -1 : 1;
+    }
+    return x.compare(y);
+  };
+  size_t i = 1;
+  while (i < n && compare(first[i - 1], first[i]) < 0) ++i;
+  if (i >= n) return n;  // already in order, no key repeated
+  if (n > 32) return sortLarge(doc, first, n);
+  // Insertion sort from the first member out of order: stable, and cheap for
+  // the few members of an ordinary object.
+  for (; i < n; ++i) {
+    Member m = first[i];
+    size_t j = i;
+    while (j > 0 && compare(first[j - 1], m) > 0) {
+      first[j] = first[j - 1];
+      --j;
+    }
+    first[j] = m;
+  }
+  size_t kept = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (k + 1 < n && compare(first[k], first[k + 1]) == 0) continue;  // a later one wins
+    first[kept++] = first[k];
+  }
+  return kept;
+}
+
+// sort() for a large object. Its keys lie scattered over the input, so
+// comparing them where they are would miss the cache on nearly every
+// comparison. They are copied side by side first, and each member gets the
+// sixteen bytes that follow the prefix common to all keys as two integers,
+// so that most comparisons are of integers only.
+size_t MemberSorter::sortLarge(const Document& doc, Member* first, size_t n) {
+  packedKeys_.clear();
+  entries_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::string_view key = doc.text(first[i].key);
+    entries_[i] = SortEntry{0, 0, i, packedKeys_.size(), key.size()};
+    packedKeys_.append(key);
+  }
+  std::string_view packed = packedKeys_;
+  auto keyOf = [packed](const SortEntry& e) { return packed.substr(e.offset, e.length); };
+  std::string_view key0 = keyOf(entries_[0]);
+  size_t common = key0.size();
+  for (size_t i = 1; i < n && common > 0; ++i) {
+    std::string_view key = keyOf(entries_[i]);
+    size_t limit = std::min(common, key.size());
+    size_t j = 0;
+    while (j < limit && key[j] == key0[j]) ++j;
+    common = j;
+  }
+  for (SortEntry& e : entries_) {
+    std::string_view key = keyOf(e);
+    uint64_t word[2] = {0, 0};
+    for (size_t j = 0; j < 16; ++j) {
+      size_t at = common + j;
+      uint8_t b = at < key.size() ? static_cast<uint8_t>(key[at]) : 0;
+      word[j / 8] = (word[j / 8] << 8) | b;  // big-endian: integer order is byte order
+    }
+    e.high = word[0];
+    e.low = word[1];
+  }
+  auto samePrefix = [](const SortEntry& a, const SortEntry& b) {
+    return a.high == b.high && a.low == b.low;
+  };
+  std::sort(entries_.begin(), entries_.end(), [&](const SortEntry& a, const SortEntry& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    int c = keyOf(a).substr(common).compare(keyOf(b).substr(common));
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
+  sorted_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    const SortEntry& e = entries_[i];
+    if (i + 1 < n && samePrefix(e, entries_[i + 1]) && keyOf(e) == keyOf(entries_[i + 1])) {
+      continue;  // a later member has the same key
+    }
+    sorted_.push_back(first[e.index]);
+  }
+  std::copy(sorted_.begin(), sorted_.end(), first);
+  return sorted_.size();
+}
+
+}  // namespace json

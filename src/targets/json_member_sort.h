@@ -1,0 +1,43 @@
+// Member order of a JSON object: ascending byte order of the keys, each key
+// once (the last member with a key wins). The reader puts every object in
+// this order as it closes, which makes lookup a binary search and lets the
+// writer write members as they stand.
+#ifndef QBS_TARGETS_JSON_MEMBER_SORT_H_
+#define QBS_TARGETS_JSON_MEMBER_SORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "targets/json.h"
+
+namespace json {
+
+class MemberSorter {
+ public:
+  // Orders the `n` members at `first`, whose keys are texts of `doc`, and
+  // drops every member whose key occurs again later. Returns the number of
+  // members kept, which stand at the front. Equal keys keep document order
+  // until then, so the one kept is the last. Scratch memory is kept for the
+  // next call.
+  size_t sort(const Document& doc, Member* first, size_t n);
+
+ private:
+  size_t sortLarge(const Document& doc, Member* first, size_t n);
+
+  struct SortEntry {
+    uint64_t high;  // sixteen key bytes after the common prefix, big-endian
+    uint64_t low;
+    size_t index;   // position in document order
+    size_t offset;  // the key's place in packedKeys_
+    size_t length;
+  };
+  std::vector<SortEntry> entries_;
+  std::string packedKeys_;
+  std::vector<Member> sorted_;
+};
+
+}  // namespace json
+
+#endif  // QBS_TARGETS_JSON_MEMBER_SORT_H_
