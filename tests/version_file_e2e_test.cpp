@@ -3,13 +3,12 @@
 // room. None of them may lose the old content.
 #include <errno.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -30,8 +29,7 @@ struct Restrictions {
 
 // Like runTool, with the child restricted before it starts. Standard output
 // goes through a pipe, which the file size limit does not touch.
-RunResult runRestricted(const TempDir& dir, const std::vector<std::string>& args,
-                        Restrictions r) {
+RunResult runRestricted(const TempDir& dir, const std::vector<std::string>& args, Restrictions r) {
   std::vector<std::string> argvStore = {"quillbrookstamp"};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;

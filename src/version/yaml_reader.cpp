@@ -14,12 +14,12 @@ constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 
 // How a scalar node reads, whatever field it goes to.
 struct ScalarReading {
-  std::string kind;        // for messages: "!!str", "!!int", ... or the node's own tag
-  bool isNull = false;     // leaves the field as it is
-  bool isNumber = false;   // `resolved` holds an integer or a floating-point number
+  std::string kind;       // for messages: "!!str", "!!int", ... or the node's own tag
+  bool isNull = false;    // leaves the field as it is
+  bool isNumber = false;  // `resolved` holds an integer or a floating-point number
   ResolvedScalar resolved;
-  bool hasText = true;     // false for !!binary whose base64 does not decode
-  std::string text;        // what a text field takes
+  bool hasText = true;  // false for !!binary whose base64 does not decode
+  std::string text;     // what a text field takes
 };
 
 ScalarReading readScalar(const Node& node) {

@@ -1,10 +1,11 @@
 #include "version/yaml_reader.h"
-#include "version/yaml_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+
+#include "version/yaml_tree.h"
 
 namespace yaml {
 namespace {
@@ -35,8 +36,12 @@ void check(const ReadCase& c) {
 TEST(YamlReader, NotationsAndNothingToDo) {
   static const ReadCase kCases[] = {
       // no document, or a null one: the record keeps its values
-      {"", kStart, ""}, {"# only a comment\n\n", kStart, ""}, {"---\n", kStart, ""},
-      {"~\n", kStart, ""}, {"null", kStart, ""}, {"--- !!null\n", kStart, ""},
+      {"", kStart, ""},
+      {"# only a comment\n\n", kStart, ""},
+      {"---\n", kStart, ""},
+      {"~\n", kStart, ""},
+      {"null", kStart, ""},
+      {"--- !!null\n", kStart, ""},
       // not cleared: absent keys and null values leave their fields
       {"major: 5\n", {5, 8, 9, "pre"}, ""},
       {"major: ~\nminor: null\npatch:\nprerelease: NULL\n", kStart, ""},
@@ -45,7 +50,8 @@ TEST(YamlReader, NotationsAndNothingToDo) {
       {"{patch: 3, major: 1, minor: 2, prerelease: b}", {1, 2, 3, "b"}, ""},
       {"\xef\xbb\xbfmajor: 1\r\nminor: 2\r\n", {1, 2, 9, "pre"}, ""},
       {"major: 1\rminor: 2\r", {1, 2, 9, "pre"}, ""},
-      {"%YAML 1.1\n--- # c\n\"major\": 1\n'minor': 2 # c\n? patch\n: 3\n...\n", {1, 2, 3, "pre"},
+      {"%YAML 1.1\n--- # c\n\"major\": 1\n'minor': 2 # c\n? patch\n: 3\n...\n",
+       {1, 2, 3, "pre"},
        ""},
       {"major: 1\n---\nmajor: 2\n--- [\n", {1, 8, 9, "pre"}, ""},
       {"prerelease: >-\n  a\n  b\n", {7, 8, 9, "a b"}, ""},
@@ -65,9 +71,11 @@ TEST(YamlReader, Numbers) {
       {"major: 09\nminor: 08\npatch: 0o17\n", {9, 8, 15, "pre"}, ""},
       {"major: 0b101\nminor: -0x10\npatch: +.5\n", {5, -16, 0, "pre"}, ""},
       {"major: 9223372036854775807\nminor: -9223372036854775808\npatch: -0\n",
-       {INT64_MAX, INT64_MIN, 0, "pre"}, ""},
+       {INT64_MAX, INT64_MIN, 0, "pre"},
+       ""},
       {"major: -9.223372036854775808e18\nminor: 9.2e18\npatch: .5e1\n",
-       {INT64_MIN, 9200000000000000000, 5, "pre"}, ""},
+       {INT64_MIN, 9200000000000000000, 5, "pre"},
+       ""},
       {"major: !!int 0x10\nminor: !!float 3\npatch: !!float 2.5\n", {16, 3, 2, "pre"}, ""},
       // the tag keeps its spelling, whatever it looks like
       {"prerelease: 1.10\n", {7, 8, 9, "1.10"}, ""},
@@ -81,11 +89,13 @@ TEST(YamlReader, Numbers) {
 
 TEST(YamlReader, TypeErrors) {
   static const ReadCase kCases[] = {
-      {"major: \"2\"\nminor: 3\npatch: 4\nprerelease: beta\n", {7, 3, 4, "beta"},
+      {"major: \"2\"\nminor: 3\npatch: 4\nprerelease: beta\n",
+       {7, 3, 4, "beta"},
        "line 1: cannot unmarshal !!str `2` into int"},
       {"major: abc\n", kStart, "line 1: cannot unmarshal !!str `abc` into int"},
       // every kind of scalar, in the order of the entries; the rest applies
-      {"minor: true\nmajor: 2021-01-07\npatch: yes\nprerelease: x\n", {7, 8, 9, "x"},
+      {"minor: true\nmajor: 2021-01-07\npatch: yes\nprerelease: x\n",
+       {7, 8, 9, "x"},
        "line 1: cannot unmarshal !!bool `true` into int\n"
        "  line 2: cannot unmarshal !!timestamp `2021-01-07` into int\n"
        "  line 3: cannot unmarshal !!str `yes` into int"},
@@ -99,7 +109,8 @@ TEST(YamlReader, TypeErrors) {
        "  line 2: cannot unmarshal !!float `9223372...` into int\n"
        "  line 3: cannot unmarshal !!str `1:30` into int"},
       // collections, for numbers and for the tag
-      {"major: [1]\nminor:\n  a: 1\nprerelease:\n- a\npatch: 4\n", {7, 8, 4, "pre"},
+      {"major: [1]\nminor:\n  a: 1\nprerelease:\n- a\npatch: 4\n",
+       {7, 8, 4, "pre"},
        "line 1: cannot unmarshal !!seq into int\n"
        "  line 3: cannot unmarshal !!map into int\n"
        "  line 5: cannot unmarshal !!seq into string"},
@@ -164,8 +175,7 @@ TEST(YamlReader, SyntaxErrorsApplyNothing) {
       {"major: 1\nminor: 2\npatch: 3: 4\n", kStart,
        "yaml: line 3: mapping values are not allowed in this context"},
       {"major: 1: 2\n", kStart, "yaml: mapping values are not allowed in this context"},
-      {"major: 1\nminor: [2\npatch: 3\n", kStart,
-       "yaml: line 1: did not find expected ',' or ']'"},
+      {"major: 1\nminor: [2\npatch: 3\n", kStart, "yaml: line 1: did not find expected ',' or ']'"},
       {"major: 1\nprerelease: \"abc\n", kStart, "yaml: line 2: found unexpected end of stream"},
       {"major: 1\n\tminor: 2\n", kStart,
        "yaml: line 2: found a tab character that violates indentation"},
@@ -195,7 +205,8 @@ TEST(YamlReader, AliasesAreNotExpanded) {
     for (int k = 0; k < 10; ++k) bomb.append(k ? ", *a" : "*a").append(1, level - 1);
     bomb += "]\n";
   }
-  check({(bomb + "major: *a9\npatch: 6\n").c_str(), {7, 8, 6, "pre"},
+  check({(bomb + "major: *a9\npatch: 6\n").c_str(),
+         {7, 8, 6, "pre"},
          "line 10: cannot unmarshal !!seq into int"});
 }
 
@@ -213,8 +224,8 @@ TEST(YamlReader, NestingLimit) {
 // Real-byte fixtures: the same record in UTF-8 with a byte-order mark and
 // CR LF line ends, and in UTF-16 in both byte orders with their marks.
 TEST(YamlReader, Encodings) {
-  for (const char* name : {"version_utf8_bom_crlf.yaml", "version_utf16le.yaml",
-                           "version_utf16be.yaml"}) {
+  for (const char* name :
+       {"version_utf8_bom_crlf.yaml", "version_utf16le.yaml", "version_utf16be.yaml"}) {
     std::ifstream in(std::string(QBS_TEST_DATA) + "/" + name, std::ios::binary);
     ASSERT_TRUE(in) << name;
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -219,8 +219,7 @@ bool isTimestamp(std::string_view s) {
   return zoneHour <= 24 && zoneMinute <= 60 && i == s.size();
 }
 
-const char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -321,8 +320,8 @@ bool isBase60Number(std::string_view s) {
 }
 
 bool isOldBoolWord(std::string_view text) {
-  return isOneOf(text, {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON", "n", "N", "no", "No",
-                        "NO", "off", "Off", "OFF"});
+  return isOneOf(text, {"y", "Y", "yes", "Yes", "YES", "on", "On", "ON", "n", "N", "no", "No", "NO",
+                        "off", "Off", "OFF"});
 }
 
 bool plainTextIsAmbiguous(std::string_view text) {

@@ -138,7 +138,8 @@ bool parseFirstDocument(std::string_view content, Document* doc, std::string* er
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT:
         if (depth >= kMaxNestingDepth) {
-          *err = ownError(e.start_mark, "exceeded max depth of " + std::to_string(kMaxNestingDepth));
+          *err =
+              ownError(e.start_mark, "exceeded max depth of " + std::to_string(kMaxNestingDepth));
           return false;
         }
         if (e.type == YAML_SEQUENCE_START_EVENT) {

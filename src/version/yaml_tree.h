@@ -35,8 +35,8 @@ struct Child {
 };
 
 struct Document {
-  bool empty = true;          // no document in the text at all
-  std::vector<Node> nodes;    // nodes[0] is the root unless `empty`
+  bool empty = true;            // no document in the text at all
+  std::vector<Node> nodes;      // nodes[0] is the root unless `empty`
   std::vector<Child> children;  // the root's children in order (a mapping's
                                 // keys and values alternate)
 };

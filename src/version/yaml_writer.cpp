@@ -21,8 +21,8 @@ struct TagFacts {
   bool validUtf8 = true;
   bool lineFeed = false;
   bool tab = false;
-  bool nonPrintable = false;       // the tab not counted
-  bool paragraphBreaks = false;    // U+2028 or U+2029
+  bool nonPrintable = false;     // the tab not counted
+  bool paragraphBreaks = false;  // U+2028 or U+2029
   bool spaceBeforeBreak = false;
 };
 
@@ -52,8 +52,22 @@ TagFacts examine(std::string_view tag) {
 
 bool isLeadingIndicator(char c) {
   switch (c) {
-    case '#': case ',': case '[': case ']': case '{': case '}': case '&': case '*':
-    case '!': case '|': case '>': case '\'': case '"': case '%': case '@': case '`':
+    case '#':
+    case ',':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '&':
+    case '*':
+    case '!':
+    case '|':
+    case '>':
+    case '\'':
+    case '"':
+    case '%':
+    case '@':
+    case '`':
       return true;
     default:
       return false;
@@ -96,20 +110,48 @@ void appendDoubleQuoted(std::string* out, std::string_view tag) {
     }
     *out += '\\';
     switch (cp) {
-      case 0x00: *out += '0'; break;
-      case 0x07: *out += 'a'; break;
-      case 0x08: *out += 'b'; break;
-      case 0x09: *out += 't'; break;
-      case 0x0A: *out += 'n'; break;
-      case 0x0B: *out += 'v'; break;
-      case 0x0C: *out += 'f'; break;
-      case 0x0D: *out += 'r'; break;
-      case 0x1B: *out += 'e'; break;
-      case 0x22: *out += '"'; break;
-      case 0x5C: *out += '\\'; break;
-      case 0x85: *out += 'N'; break;
-      case 0x2028: *out += 'L'; break;
-      case 0x2029: *out += 'P'; break;
+      case 0x00:
+        *out += '0';
+        break;
+      case 0x07:
+        *out += 'a';
+        break;
+      case 0x08:
+        *out += 'b';
+        break;
+      case 0x09:
+        *out += 't';
+        break;
+      case 0x0A:
+        *out += 'n';
+        break;
+      case 0x0B:
+        *out += 'v';
+        break;
+      case 0x0C:
+        *out += 'f';
+        break;
+      case 0x0D:
+        *out += 'r';
+        break;
+      case 0x1B:
+        *out += 'e';
+        break;
+      case 0x22:
+        *out += '"';
+        break;
+      case 0x5C:
+        *out += '\\';
+        break;
+      case 0x85:
+        *out += 'N';
+        break;
+      case 0x2028:
+        *out += 'L';
+        break;
+      case 0x2029:
+        *out += 'P';
+        break;
       default:
         if (cp <= 0xFF) {
           *out += 'x';
