@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,6 +22,30 @@ std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Replaces every "YYYY/MM/DD hh:mm:ss " at the start of a line by "<TS> ".
+std::string maskTimestamps(const std::string& text) {
+  static const char kShape[] = "dddd/dd/dd dd:dd:dd ";
+  const size_t n = sizeof kShape - 1;
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    bool stamp = text.size() - pos >= n;
+    for (size_t k = 0; stamp && k < n; ++k) {
+      char c = text[pos + k];
+      stamp = kShape[k] == 'd' ? (c >= '0' && c <= '9') : c == kShape[k];
+    }
+    if (stamp) {
+      out += "<TS> ";
+      pos += n;
+    }
+    size_t eol = text.find('\n', pos);
+    size_t end = eol == std::string::npos ? text.size() : eol + 1;
+    out.append(text, pos, end - pos);
+    pos = end;
+  }
+  return out;
 }
 
 }  // namespace
@@ -85,9 +108,7 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args) 
   }
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.out = slurp(outPath);
-  static const std::regex stamp(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )",
-                                std::regex::multiline);
-  result.err = std::regex_replace(slurp(errPath), stamp, "<TS> ");
+  result.err = maskTimestamps(slurp(errPath));
   return result;
 }
 
