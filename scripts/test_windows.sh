@@ -22,9 +22,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== wine: creating $WINEPREFIX"
   "$wine" wineboot --init >/dev/null 2>&1
 fi
-# One wine server for the whole run, instead of one per case (status 2: one
-# is running already, which serves as well).
-"$wineserver" -p || [ $? -eq 2 ]
+# One persistent wine server for the whole run: a server that stops when
+# idle makes every case start it again with wine's services, several seconds
+# each. A server left from the set-up above (or an earlier run) is stopped
+# first, since it would not stay.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
+"$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # The first program of a session also starts wine's own services; that takes
 # long enough to hit the runner's time limit per case, so it happens here.
