@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 shared=${QBS_SHARED:-$(cd "$root/.." && pwd)/shared}
-cases=(version_file.json command_line.json)
+cases=(version_file.json command_line.json json_targets.json line_targets.json xml_target.json)
 fuzz_seconds=${QBS_FUZZ_SECONDS:-$([ "${CI:-}" = true ] && echo 30 || echo 0)}
 
 "$root/scripts/setup.sh"
