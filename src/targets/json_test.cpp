@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
+
+#include "targets/json_number.h"
 
 namespace {
 
@@ -114,6 +117,19 @@ TEST(JsonTest, Numbers) {
   for (const Case& c : kCases) {
     EXPECT_EQ(roundTrip(std::string("{\"n\":") + c.in + "}"), std::string("{\"n\":") + c.out + "}")
         << c.in;
+  }
+}
+
+TEST(JsonTest, NumbersThatCannotBeWritten) {
+  // Not reachable from the reader; the writer must still refuse cleanly.
+  for (double x :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()}) {
+    std::string out = "kept";
+    std::string err;
+    EXPECT_FALSE(json::appendNumber(x, &out, &err)) << x;
+    EXPECT_EQ(out, "kept");
+    EXPECT_FALSE(err.empty());
   }
 }
 
