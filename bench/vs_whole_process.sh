@@ -9,13 +9,15 @@
 #
 # Needs hyperfine and xmllint (Debian packages hyperfine, libxml2-utils) and
 # the inputs of shared/bench/make_inputs.sh (never committed).
-# Usage: bench/vs_whole_process.sh [DATA_DIR] [RUNS]
+# Usage: bench/vs_whole_process.sh [DATA_DIR] [RUNS]   (QBS_BENCH_BUILD names
+# the build directory, default build-bench)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${1:-/tmp/qbs-bench-data}
 runs=${2:-5}
-"$root/scripts/build.sh" build-bench -DQBS_BENCH=ON -DQBS_TESTS=OFF >/dev/null
-tool="$root/build-bench/quillbrookstamp"
+build=${QBS_BENCH_BUILD:-build-bench}
+"$root/scripts/build.sh" "$build" -DQBS_BENCH=ON -DQBS_TESTS=OFF >/dev/null
+tool="$root/$build/quillbrookstamp"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
