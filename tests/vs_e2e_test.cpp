@@ -1,12 +1,11 @@
 // The project-file target (--env vs) through the built tool: the file after
 // the run, both streams and the exit status, for the success path and each
 // row of the failure table.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "tool_runner.h"
 
@@ -27,7 +26,8 @@ TEST(VsTarget, StampsAndKeepsTheRestInWriterForm) {
   dir.write("version.yaml", kVersion);
   dir.write("app.csproj",
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-            "<Project ToolsVersion='15.0' xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\r\n"
+            "<Project ToolsVersion='15.0' "
+            "xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\r\n"
             "\t<PropertyGroup>\r\n"
             "\t\t<Version Label=\"x\"><!-- old -->1.0.0-rc</Version>\r\n"
             "\t\t<Notes><![CDATA[a < b]]> &quot;q&quot;</Notes>\r\n"
@@ -69,10 +69,8 @@ TEST(VsTarget, FailuresLeaveTheFileAsItWas) {
        "<TS> error getting token: XML syntax error on line 2: invalid character entity &nbsp;\n"},
       {"reader error in a Version being replaced: standard output",
        "<Project><PropertyGroup><Version>1\n<x></Version></PropertyGroup></Project>", 0,
-       "error decoding xml: XML syntax error on line 2: element <x> closed by </Version>\r\n",
-       ""},
-      {"writer refusal: fatal logger line",
-       "\xEF\xBB\xBF<?xml version=\"1.0\"?><Project/>", 1, "",
+       "error decoding xml: XML syntax error on line 2: element <x> closed by </Version>\r\n", ""},
+      {"writer refusal: fatal logger line", "\xEF\xBB\xBF<?xml version=\"1.0\"?><Project/>", 1, "",
        "<TS> xml: cannot write processing instruction xml: an XML declaration must be the first "
        "token written\n"},
       {"unsupported encoding: logger line, status 0",

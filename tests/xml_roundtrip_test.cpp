@@ -86,19 +86,29 @@ class DocumentGenerator {
   }
 
  private:
-  const std::vector<std::string> kNames = {
-      "Project", "PropertyGroup", "PropertyGroup", "Version", "Version", "ItemGroup",
-      "Compile", "p:Item",        "q:Version",     "m:PropertyGroup",   "\xC3\xA9t\xC3\xA9"};
-  const std::vector<std::string> kAttrNames = {
-      "Include", "Condition", "Version", "p:attr", "q:x",   "xml:lang",
-      "xmlns",   "xmlns:p",   "xmlns:q", "xmlns:m", "y:z", "xmlns:build"};
-  const std::vector<std::string> kValues = {
-      "",         "a&amp;b", "'$(C)'=='D'",      "tab\there", "line\r\nend", "&#10;&#13;",
-      "&quot;q&quot;", "http://x/p/", "urn:q", "http://e/build", "\xC3\xA9\xE6\x97\xA5",
-      "&lt;&gt;", "M"};
+  const std::vector<std::string> kNames = {"Project",         "PropertyGroup",    "PropertyGroup",
+                                           "Version",         "Version",          "ItemGroup",
+                                           "Compile",         "p:Item",           "q:Version",
+                                           "m:PropertyGroup", "\xC3\xA9t\xC3\xA9"};
+  const std::vector<std::string> kAttrNames = {"Include", "Condition", "Version", "p:attr",
+                                               "q:x",     "xml:lang",  "xmlns",   "xmlns:p",
+                                               "xmlns:q", "xmlns:m",   "y:z",     "xmlns:build"};
+  const std::vector<std::string> kValues = {"",
+                                            "a&amp;b",
+                                            "'$(C)'=='D'",
+                                            "tab\there",
+                                            "line\r\nend",
+                                            "&#10;&#13;",
+                                            "&quot;q&quot;",
+                                            "http://x/p/",
+                                            "urn:q",
+                                            "http://e/build",
+                                            "\xC3\xA9\xE6\x97\xA5",
+                                            "&lt;&gt;",
+                                            "M"};
   const std::vector<std::string> kTexts = {
-      "\n  ",    "\r\n\t",   "1.0.0",    "a &amp; b", "&#x9;", "&#13;", "]]",
-      "x > y",   "\"'",      "\xE6\x97\xA5", "&#x1F680;", " ", "&apos;"};
+      "\n  ",  "\r\n\t", "1.0.0",        "a &amp; b", "&#x9;", "&#13;", "]]",
+      "x > y", "\"'",    "\xE6\x97\xA5", "&#x1F680;", " ",     "&apos;"};
 
   size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
   std::string any(const std::vector<std::string>& v) { return v[pick(v.size())]; }
@@ -129,8 +139,7 @@ TEST(XmlRoundTripTest, GeneratedCorpus) {
     if (testing_util::readAllTokens(doc).error.empty()) ++accepted;
     for (int m = 0; m < 3; ++m) {
       std::string mutated = gen.mutate(doc);
-      ASSERT_EQ(testing_util::checkXmlProperties(mutated), "") << "mutated document:\n"
-                                                              << mutated;
+      ASSERT_EQ(testing_util::checkXmlProperties(mutated), "") << "mutated document:\n" << mutated;
     }
   }
   // The generator must mostly produce documents the reader accepts, or the

@@ -91,14 +91,9 @@ struct OwnedToken {
 
   OwnedToken() = default;
   explicit OwnedToken(const xml::Token& t)
-      : kind(t.kind),
-        space(t.name.space),
-        local(t.name.local),
-        target(t.target),
-        text(t.text) {
+      : kind(t.kind), space(t.name.space), local(t.name.local), target(t.target), text(t.text) {
     for (const xml::Attr& a : t.attrs) {
-      attrs.push_back({std::string(a.name.space), std::string(a.name.local),
-                       std::string(a.value)});
+      attrs.push_back({std::string(a.name.space), std::string(a.name.local), std::string(a.value)});
     }
   }
 

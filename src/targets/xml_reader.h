@@ -124,9 +124,9 @@ class XmlReader {
   std::unordered_map<std::string_view, size_t> current_;
   std::deque<std::string> ownedValues_;  // namespace names that were unescaped
 
-  uint8_t nameSeen_ = 0;             // what readName met (xml_scan.h kColon, kHigh)
-  std::string scratch_;              // unescaped texts of the current token
-  std::vector<Attr> attrs_;          // attributes of the current start tag
+  uint8_t nameSeen_ = 0;     // what readName met (xml_scan.h kColon, kHigh)
+  std::string scratch_;      // unescaped texts of the current token
+  std::vector<Attr> attrs_;  // attributes of the current start tag
   // Values of the current start tag that live in scratch_, by attribute
   // index, until the tag is complete (scratch_ may move while it grows);
   // entries with len kNotScratch are views of the input, already set.

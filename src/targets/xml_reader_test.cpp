@@ -16,10 +16,9 @@ struct TokenCase {
 
 const TokenCase kTokenCases[] = {
     {"empty input", "", ""},
-    {"attributes in either quotes, whitespace dropped",
-     "<a  x = \"1\"\ty='2' >t</a >", "<a x=\"1\" y=\"2\">T(t)</a>"},
-    {"attributes need no blank between them", "<a x=\"1\"y=\"2\"/>",
-     "<a x=\"1\" y=\"2\"></a>"},
+    {"attributes in either quotes, whitespace dropped", "<a  x = \"1\"\ty='2' >t</a >",
+     "<a x=\"1\" y=\"2\">T(t)</a>"},
+    {"attributes need no blank between them", "<a x=\"1\"y=\"2\"/>", "<a x=\"1\" y=\"2\"></a>"},
     {"empty-element tag gives start and end", "<a><b/><c x='1' /></a>",
      "<a><b></b><c x=\"1\"></c></a>"},
     {"line ends in text and attributes", "<a v=\"1\r\n2\r3\n4\">x\r\ny\rz\r\r\n</a>",
@@ -27,8 +26,7 @@ const TokenCase kTokenCases[] = {
     {"predefined entities and character references",
      "<a v=\"&lt;&#34;&#x27;\">&lt;&gt;&amp;&apos;&quot;&#65;&#x4a;&#x4A;&#x1F680;</a>",
      "<a v=\"<\"'\">T(<>&'\"AJJ\xF0\x9F\x9A\x80)</a>"},
-    {"a CR from a reference is kept, also before LF", "<a>&#13;\n&#xD;</a>",
-     "<a>T(\r\n\r)</a>"},
+    {"a CR from a reference is kept, also before LF", "<a>&#13;\n&#xD;</a>", "<a>T(\r\n\r)</a>"},
     {"CDATA: no references, line ends normalised", "<a><![CDATA[<b>&amp;]]\r\n]]></a>",
      "<a>T(<b>&amp;]]\n)</a>"},
     {"empty CDATA is empty character data", "<a><![CDATA[]]></a>", "<a>T()</a>"},
@@ -47,8 +45,7 @@ const TokenCase kTokenCases[] = {
      "D(DOCTYPE a [<!ENTITY x \"y>\">  <!ELEMENT a ANY>])"},
     {"directive: a comment opener inside quotes is text", "<!X '<!--' >", "D(X '<!--' )"},
     {"byte-order mark is character data", "\xEF\xBB\xBF<a/>", "T(\xEF\xBB\xBF)<a></a>"},
-    {"text after the root and several roots are accepted", "<a/>x<b/>",
-     "<a></a>T(x)<b></b>"},
+    {"text after the root and several roots are accepted", "<a/>x<b/>", "<a></a>T(x)<b></b>"},
     {"default namespace, undeclared for an element with xmlns=\"\"",
      "<a xmlns=\"N\"><b xmlns=\"\"><c/></b><d/></a>",
      "<{N}a xmlns=\"N\"><b xmlns=\"\"><c></c></b><{N}d></{N}d></{N}a>"},
@@ -148,8 +145,7 @@ const ErrorCase kErrorCases[] = {
     {"<a\xC3\x97/>", SYNTAX(1, "invalid XML name: a\xC3\x97")},  // U+00D7 is no name char
     {"<a\xFF/>", SYNTAX(1, "invalid XML name: a\xFF")},
     {"<?xml version=\"1.1\"?>", "xml: unsupported version \"1.1\"; only version 1.0 is supported"},
-    {"<?xml version = '2\t'?>",
-     "xml: unsupported version \"2\\t\"; only version 1.0 is supported"},
+    {"<?xml version = '2\t'?>", "xml: unsupported version \"2\\t\"; only version 1.0 is supported"},
     {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
      "xml: encoding \"windows-1252\" cannot be read; only UTF-8 is supported"},
 };

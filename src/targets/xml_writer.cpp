@@ -211,8 +211,7 @@ bool XmlWriter::writeEnd(const Token& t, std::string* err) {
   return true;
 }
 
-void XmlWriter::writeAttr(std::string_view prefix, std::string_view local,
-                          std::string_view value) {
+void XmlWriter::writeAttr(std::string_view prefix, std::string_view local, std::string_view value) {
   out_->push_back(' ');
   if (!prefix.empty()) {
     out_->append(prefix);
