@@ -1,11 +1,12 @@
 #include "platform/files.h"
 
+#include "platform/memory.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,22 +22,6 @@ std::string fileError(const char* op, const std::string& path, int errnum) {
   text += ": ";
   text += ::strerror(errnum);
   return text;
-}
-
-// Asks for 2 MB pages on a large read buffer: filling 100 MB page by page
-// costs tens of thousands of page faults, which on virtual machines take
-// longer than the read itself. Only a hint.
-void adviseHugePages(char* p, size_t n) {
-#if defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (n < 2 * kHuge) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)n;
-#endif
 }
 
 // Writes all of `data` to `fd`; returns 0 or the errno of the failure.
@@ -110,7 +95,9 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
     // One byte more than the size, so that the read which finds the end
     // needs no growth.
     out->reserve(static_cast<size_t>(st.st_size) + 1);
-    adviseHugePages(out->data(), out->capacity());
+    // Filling a large buffer one small page at a time costs a page fault per
+    // page; large pages cut that to a fraction.
+    platform::preferLargePages(out->data(), out->capacity());
   }
   // Read straight into the string's spare capacity; grow geometrically for
   // files whose size the status did not tell (pipes, growing files).
