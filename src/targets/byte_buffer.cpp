@@ -1,33 +1,9 @@
 #include "targets/byte_buffer.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-namespace {
-
-// Asks for huge pages on a large buffer. Filling a 100 MB document page by
-// page costs tens of thousands of page faults, which on virtual machines
-// take longer than producing the bytes; 2 MB pages need 512 times fewer.
-// Only a hint: where the system has no such thing nothing changes.
-void adviseHugePages(char* p, size_t n) {
-#if defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (n < 2 * kHuge) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)n;
-#endif
-}
-
-}  // namespace
+#include "platform/memory.h"
 
 ByteBuffer::~ByteBuffer() { std::free(data_); }
 
@@ -37,7 +13,9 @@ void ByteBuffer::reserve(size_t n) {
   if (p == nullptr) throw std::bad_alloc();
   data_ = static_cast<char*>(p);
   cap_ = n;
-  adviseHugePages(data_, cap_);
+  // Filling a large document page by page would cost tens of thousands of
+  // page faults; large pages need far fewer.
+  platform::preferLargePages(data_, cap_);
 }
 
 void ByteBuffer::grow(size_t extra) {
