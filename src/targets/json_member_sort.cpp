@@ -44,51 +44,63 @@ size_t MemberSorter::sort(const Document& doc, Member* first, size_t n) {
 // sort() for a large object. Its keys lie scattered over the input, so
 // comparing them where they are would miss the cache on nearly every
 // comparison. They are copied side by side first, and each member gets the
-// sixteen bytes that follow the prefix common to all keys as two integers,
-// so that most comparisons are of integers only.
+// 24 bytes that follow the prefix common to all keys as three integers. Most
+// comparisons are of integers only; keys that the 24 bytes hold whole are
+// told apart by their lengths, and only longer keys are compared byte by byte.
 size_t MemberSorter::sortLarge(const Document& doc, Member* first, size_t n) {
   packedKeys_.clear();
-  entries_.resize(n);
+  keys_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     std::string_view key = doc.text(first[i].key);
-    entries_[i] = SortEntry{0, 0, i, packedKeys_.size(), key.size()};
+    keys_[i] = KeyRef{packedKeys_.size(), key.size()};
     packedKeys_.append(key);
   }
   std::string_view packed = packedKeys_;
-  auto keyOf = [packed](const SortEntry& e) { return packed.substr(e.offset, e.length); };
-  std::string_view key0 = keyOf(entries_[0]);
+  auto keyAt = [&](size_t index) {
+    return packed.substr(keys_[index].offset, keys_[index].length);
+  };
+  std::string_view key0 = keyAt(0);
   size_t common = key0.size();
   for (size_t i = 1; i < n && common > 0; ++i) {
-    std::string_view key = keyOf(entries_[i]);
+    std::string_view key = keyAt(i);
     size_t limit = std::min(common, key.size());
     size_t j = 0;
     while (j < limit && key[j] == key0[j]) ++j;
     common = j;
   }
-  for (SortEntry& e : entries_) {
-    std::string_view key = keyOf(e);
-    uint64_t word[2] = {0, 0};
-    for (size_t j = 0; j < 16; ++j) {
+  entries_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::string_view key = keyAt(i);
+    SortEntry& e = entries_[i];
+    e = SortEntry{};
+    for (size_t j = 0; j < kPrefixBytes; ++j) {
       size_t at = common + j;
       uint8_t b = at < key.size() ? static_cast<uint8_t>(key[at]) : 0;
-      word[j / 8] = (word[j / 8] << 8) | b;  // big-endian: integer order is byte order
+      e.words[j / 8] = (e.words[j / 8] << 8) | b;  // big-endian: integer order is byte order
     }
-    e.high = word[0];
-    e.low = word[1];
+    e.index = i;
   }
-  auto samePrefix = [](const SortEntry& a, const SortEntry& b) {
-    return a.high == b.high && a.low == b.low;
+  const size_t whole = common + kPrefixBytes;  // keys up to this long sit in the words
+  // Orders two members whose words are equal.
+  auto compareTie = [&](const SortEntry& a, const SortEntry& b) {
+    size_t la = keys_[a.index].length;
+    size_t lb = keys_[b.index].length;
+    if (la <= whole && lb <= whole) return la < lb ? -1 : la > lb ? 1 : 0;
+    size_t from = la > whole && lb > whole ? whole : common;
+    return keyAt(a.index).substr(from).compare(keyAt(b.index).substr(from));
   };
   std::sort(entries_.begin(), entries_.end(), [&](const SortEntry& a, const SortEntry& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    int c = keyOf(a).substr(common).compare(keyOf(b).substr(common));
+    for (size_t w = 0; w < kPrefixWords; ++w) {
+      if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
+    }
+    int c = compareTie(a, b);
     return c != 0 ? c < 0 : a.index < b.index;
   });
   sorted_.clear();
   for (size_t i = 0; i < n; ++i) {
     const SortEntry& e = entries_[i];
-    if (i + 1 < n && samePrefix(e, entries_[i + 1]) && keyOf(e) == keyOf(entries_[i + 1])) {
+    if (i + 1 < n && std::equal(e.words, e.words + kPrefixWords, entries_[i + 1].words) &&
+        compareTie(e, entries_[i + 1]) == 0) {
       continue;  // a later member has the same key
     }
     sorted_.push_back(first[e.index]);

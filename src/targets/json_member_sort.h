@@ -26,14 +26,20 @@ class MemberSorter {
  private:
   size_t sortLarge(const Document& doc, Member* first, size_t n);
 
+  static constexpr size_t kPrefixWords = 3;
+  static constexpr size_t kPrefixBytes = kPrefixWords * 8;
   struct SortEntry {
-    uint64_t high;  // sixteen key bytes after the common prefix, big-endian
-    uint64_t low;
-    size_t index;   // position in document order
-    size_t offset;  // the key's place in packedKeys_
+    // The key bytes after the prefix common to all keys, big-endian, zero
+    // past the key's end.
+    uint64_t words[kPrefixWords] = {};
+    size_t index = 0;  // position in document order
+  };
+  struct KeyRef {
+    size_t offset;  // in packedKeys_
     size_t length;
   };
   std::vector<SortEntry> entries_;
+  std::vector<KeyRef> keys_;  // by position in document order
   std::string packedKeys_;
   std::vector<Member> sorted_;
 };

@@ -6,6 +6,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "targets/json_number.h"
 
@@ -283,60 +285,78 @@ TEST(JsonTest, LookupAndReplace) {
   EXPECT_EQ(none.findMember(none.root(), "a"), nullptr);
 }
 
-TEST(JsonTest, LargeObjectAgreesWithMapModel) {
+// A large object for the model test: its text, its canonical form, and the
+// value of each decoded key.
+struct LargeObject {
+  std::string text;
+  std::string canonical;
+  std::map<std::string, int> values;
+};
+
+// Keys from `stems` with a number and, now and then, a NUL byte appended,
+// in random order with repeats.
+LargeObject makeLargeObject(const std::vector<std::string>& stems, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::map<std::string, std::pair<std::string, int>> model;  // decoded key -> (as written, value)
+  LargeObject o;
+  o.text = "{";
+  for (int i = 0; i < 100000; ++i) {
+    std::string key = stems[rng() % stems.size()];
+    key += std::to_string(rng() % 20000);
+    std::string written = key;  // also the key's canonical form
+    if (rng() % 8 == 0) {
+      key += '\0';
+      written += "\\u0000";
+    }
+    model[key] = {written, i};
+    o.text += i > 0 ? ",\"" : "\"";
+    o.text += written;
+    o.text += "\":";
+    o.text += std::to_string(i);
+  }
+  o.text += "}";
+  o.canonical = "{";
+  for (const auto& [key, entry] : model) {
+    o.canonical += o.canonical.size() > 1 ? ",\"" : "\"";
+    o.canonical += entry.first;
+    o.canonical += "\":";
+    o.canonical += std::to_string(entry.second);
+    o.values[key] = entry.second;
+  }
+  o.canonical += "}";
+  return o;
+}
+
+TEST(JsonTest, LargeObjectsAgreeWithMapModel) {
   // Many members in shuffled order with repeats: sorting, last-wins and
   // lookup must agree with a map filled in document order. The keys share
-  // long prefixes, end in NUL bytes or hold non-ASCII text, so that cached
-  // key prefixes tie and the full keys must decide; in the second round all
-  // keys share one stem, which the sort sets aside as their common prefix.
-  static const char* const kStems[] = {"k", "node_modules/stream-", "\xC3\xA9", ""};
-  for (size_t stems : {4, 1}) {
-    SCOPED_TRACE(stems);
-    std::mt19937 rng(7);
-    struct Entry {
-      std::string json;  // the key as written, which is also its canonical form
-      int value;
-    };
-    std::map<std::string, Entry> model;  // by the decoded key
-    std::string in = "{";
-    for (int i = 0; i < 100000; ++i) {
-      std::string number = std::to_string(rng() % 20000);
-      std::string key = kStems[stems == 1 ? 1 : rng() % stems];
-      key += number;
-      std::string json = key;
-      if (rng() % 8 == 0) {
-        key += '\0';
-        json += "\\u0000";
-      }
-      model[key] = Entry{json, i};
-      in += i > 0 ? ",\"" : "\"";
-      in += json;
-      in += "\":";
-      in += std::to_string(i);
+  // long prefixes, end in NUL bytes, hold non-ASCII text or run past the
+  // sort's cached key bytes, so that the full keys must often decide. In the
+  // second object all keys share a stem, which the sort sets aside as their
+  // common prefix; both objects go through one reader, which keeps its sort
+  // scratch from one to the next.
+  LargeObject mixed = makeLargeObject(
+      {"k", "node_modules/stream-", "\xC3\xA9", "", "a-stem-longer-than-the-cached-key-bytes-"}, 7);
+  LargeObject shared = makeLargeObject(
+      {"node_modules/stream-", "node_modules/stream-parser-with-a-rather-long-name-"}, 8);
+  json::Document doc;
+  std::string err;
+  ASSERT_TRUE(json::readJson("{\"a\":" + mixed.text + ",\"b\":" + shared.text + "}", &doc, &err))
+      << err;
+  for (const auto& [name, object] : {std::pair{"a", &mixed}, std::pair{"b", &shared}}) {
+    SCOPED_TRACE(name);
+    json::Value* v = doc.findMember(doc.root(), name);
+    ASSERT_NE(v, nullptr);
+    for (const auto& [key, value] : object->values) {
+      json::Value* member = doc.findMember(*v, key);
+      ASSERT_NE(member, nullptr) << key;
+      EXPECT_EQ(doc.number(*member), value) << key;
     }
-    in += "}";
-    std::string expected = "{";
-    for (const auto& [key, entry] : model) {
-      expected += expected.size() > 1 ? ",\"" : "\"";
-      expected += entry.json;
-      expected += "\":";
-      expected += std::to_string(entry.value);
-    }
-    expected += "}";
-
-    json::Document doc;
-    std::string err;
-    ASSERT_TRUE(json::readJson(in, &doc, &err)) << err;
-    for (const auto& [key, entry] : model) {
-      json::Value* v = doc.findMember(doc.root(), key);
-      ASSERT_NE(v, nullptr) << entry.json;
-      EXPECT_EQ(doc.number(*v), entry.value) << entry.json;
-    }
-    EXPECT_EQ(doc.findMember(doc.root(), "node_modules/stream-"), nullptr);
-    std::string out;
-    ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(doc.findMember(*v, "node_modules/stream-"), nullptr);
   }
+  std::string out;
+  ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
+  EXPECT_EQ(out, "{\"a\":" + mixed.canonical + ",\"b\":" + shared.canonical + "}");
 }
 
 }  // namespace
