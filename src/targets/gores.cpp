@@ -6,9 +6,8 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/files.h"
 #include "state.h"
-#include "targets/json.h"
+#include "targets/json_file.h"
 #include "targets/targets.h"
 
 namespace {
@@ -62,32 +61,12 @@ void SetGoResVersion() {
     platform::writeStdout("no property found\n");
     return;
   }
-  if (platform::statusOf(path) == platform::PathStatus::kMissing) {
-    platform::writeStdout("can't find gores file: " + path);
-    return;
-  }
-  std::string content;
-  std::string err;
-  if (!platform::readWholeFile(path, &content, &err)) {
-    platform::writeStdout("failed opening file: " + err);
-    return;
-  }
   json::Document doc;
-  if (!json::readJson(std::move(content), &doc, &err)) {
-    platform::writeStdout("failed unmarshall json: " + err);
-    return;
-  }
+  if (!loadJsonFile(path, "can't find gores file: ", &doc)) return;
   const std::string version = state::version.SemanticString();
   forEachPiece(prop, ',', [&](std::string_view keyPath) {
     applyPath(&doc, keyPath, version);
     platform::writeStdout("\n");
   });
-  std::string out;
-  if (!json::writeJson(doc, &out, &err)) {
-    platform::writeStdout("failed marshall json: " + err);
-    return;
-  }
-  if (!platform::replaceFileContents(path, out, &err)) {
-    platform::writeStdout("failed writing json: " + err);
-  }
+  storeJsonFile(path, doc);
 }
