@@ -8,6 +8,8 @@
 #ifndef QBS_PLATFORM_FILES_H_
 #define QBS_PLATFORM_FILES_H_
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,73 @@ PathStatus statusOf(const std::string& path);
 // unspecified. Opening a directory succeeds and the read fails with
 // "read PATH: Is a directory".
 bool readWholeFile(const std::string& path, std::string* out, std::string* err);
+
+// The whole content of a file, held in memory while the object lives. The
+// bytes stay at one address from reading to destruction, moves included, so
+// views into them stay valid.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  // Holds `bytes` (for content that did not come from a file).
+  explicit FileBytes(std::string bytes);
+  FileBytes(FileBytes&& other) noexcept { swap(other); }
+  FileBytes& operator=(FileBytes&& other) noexcept {
+    FileBytes old(std::move(*this));
+    swap(other);
+    return *this;
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes();
+
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(data_, size_); }
+
+ private:
+  friend bool readFileBytes(const std::string& path, FileBytes* out, std::string* err);
+  void swap(FileBytes& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(owned_, other.owned_);
+    std::swap(mapped_, other.mapped_);
+  }
+
+  const char* data_ = "";
+  size_t size_ = 0;
+  std::unique_ptr<std::string> owned_;  // the bytes, when they were read
+  void* mapped_ = nullptr;              // the mapping, when the file is mapped
+};
+
+// Reads the whole file at `path` into `*out`, with the errors of
+// readWholeFile. A large regular file may be mapped instead of copied, which
+// spares copying it and the fresh memory a copy needs; it is then assumed
+// not to shrink while `*out` lives.
+bool readFileBytes(const std::string& path, FileBytes* out, std::string* err);
+
+// A new content for a file, written a piece at a time and put in place by
+// commit() with the safety of replaceFileContents below. Until commit()
+// succeeds the file keeps its old content; a replacement destroyed without
+// a successful commit() leaves nothing behind.
+class FileReplacement {
+ public:
+  FileReplacement();
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Step 1 below; on failure sets `*err` ("open PATH: ...").
+  bool open(const std::string& path, std::string* err);
+  // Adds `data` to the new content. On failure sets `*err` ("write PATH:
+  // ...") and the replacement can only be abandoned.
+  bool write(std::string_view data, std::string* err);
+  // Flushes the new content to disk and puts it in place of the old.
+  bool commit(std::string* err);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Replaces the whole content of `path` by `data`, safely:
 //  1. The path is opened for writing without truncation (created with

@@ -2,7 +2,14 @@
 #include "targets/json.h"
 
 #include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/memory.h"
 #include "targets/json_number.h"
@@ -10,72 +17,198 @@
 #include "targets/json_utf8.h"
 
 namespace json {
+
+void TextArena::Free::operator()(char* p) const {
+  ::operator delete(p, std::align_val_t{bytes >= platform::kLargePageBytes
+                                            ? platform::kLargePageBytes
+                                            : alignof(std::max_align_t)});
+}
+
+void TextArena::grow(size_t n) {
+  // Chunks double from 4 KiB up to a large page; a larger request gets a
+  // chunk of its own size, of which only the pages written are ever touched.
+  size_t bytes = chunks_.empty() ? 4096 : chunks_.back().get_deleter().bytes * 2;
+  if (bytes > platform::kLargePageBytes) bytes = platform::kLargePageBytes;
+  if (bytes < n) bytes = n;
+  bool large = bytes >= platform::kLargePageBytes;
+  char* p = static_cast<char*>(::operator new(
+      bytes, std::align_val_t{large ? platform::kLargePageBytes : alignof(std::max_align_t)}));
+  if (large) platform::preferLargePages(p, bytes);
+  chunks_.emplace_back(p, Free{bytes});
+  next_ = p;
+  end_ = p + bytes;
+}
+
+double Document::number(const Value& v) const { return std::bit_cast<double>(v.payload); }
+
+Value* Document::findMember(const Value& object, std::string_view key) {
+  if (!object.isObject()) return nullptr;
+  size_t lo = 0;
+  size_t hi = object.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    Member& m = members_[object.payload + mid];
+    int c = text(m.key).compare(key);
+    if (c == 0) return &m.value;
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return nullptr;
+}
+
+void Document::setText(Value* value, std::string_view text) {
+  char* at = arena_.room(text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  arena_.keep(text.size());
+  *value = Value::make(Kind::kString, reinterpret_cast<uint64_t>(at), text.size(),
+                       Value::kInArena);
+}
+
 namespace {
 
-void appendEscapedByte(uint8_t c, std::string* out) {
+// The output of the writer: a buffer that is handed to the sink whenever a
+// write needs more room than is left. Every write first asks room() for
+// what it may need at most and then stores through a plain pointer.
+class Output {
+ public:
+  explicit Output(const OutputSink& sink)
+      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
+        end_(buffer_.get() + kBufferBytes) {}
+
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+
+  // Makes at least `n` bytes (at most kBufferBytes) free at next().
+  bool room(size_t n) { return static_cast<size_t>(end_ - next_) >= n || flush(); }
+  char* next() const { return next_; }
+  void advance(char* to) { next_ = to; }
+  void put(char c) { *next_++ = c; }
+  void put(std::string_view s) {
+    std::memcpy(next_, s.data(), s.size());
+    next_ += s.size();
+  }
+
+  // Hands what the buffer holds to the sink.
+  bool flush() {
+    std::string_view piece(buffer_.get(), static_cast<size_t>(next_ - buffer_.get()));
+    next_ = buffer_.get();
+    return piece.empty() || sink_(piece);
+  }
+
+ private:
+  const OutputSink& sink_;
+  std::unique_ptr<char[]> buffer_;
+  char* next_;
+  char* end_;
+};
+
+char* putEscapedByte(uint8_t c, char* o) {
   static const char kHex[] = "0123456789abcdef";
   switch (c) {
     case '"':
-      out->append("\\\"", 2);
-      return;
+      return std::memcpy(o, "\\\"", 2), o + 2;
     case '\\':
-      out->append("\\\\", 2);
-      return;
+      return std::memcpy(o, "\\\\", 2), o + 2;
     case '\n':
-      out->append("\\n", 2);
-      return;
+      return std::memcpy(o, "\\n", 2), o + 2;
     case '\r':
-      out->append("\\r", 2);
-      return;
+      return std::memcpy(o, "\\r", 2), o + 2;
     case '\t':
-      out->append("\\t", 2);
-      return;
+      return std::memcpy(o, "\\t", 2), o + 2;
     default:
       break;
   }
-  char buf[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-  out->append(buf, 6);
+  const char buf[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+  std::memcpy(o, buf, 6);
+  return o + 6;
 }
 
-// Writes `s` as a quoted JSON string. `valid` tells that `s` is known to be
-// valid UTF-8, which spares the sequence checks; bytes up to `readable` (at
-// least the end of `s`) may be loaded.
-void appendText(std::string_view s, bool valid, const char* readable, std::string* out) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
-  const uint8_t* e = p + s.size();
-  const uint8_t* limit = reinterpret_cast<const uint8_t*>(readable);
-  const uint8_t* run = p;
-  auto flush = [&] {
-    out->append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
-  };
-  out->push_back('"');
-  for (;;) {
-    p = scan::skipCopyable(p, e, limit, !valid);
-    if (p == e) break;
+// Texts are written in pieces of at most this many input bytes, each after
+// asking for the room its worst case needs (six output bytes per byte).
+constexpr size_t kTextPiece = 32768;
+constexpr size_t kPieceRoom = 6 * kTextPiece + 32;
+
+// Writes the bytes [p, stop) of a text that ends at `e` (a sequence begun
+// before `stop` is completed past it) and returns where it stopped. `valid`
+// tells that the text is known to be valid UTF-8; bytes up to `readable`
+// (at least `e`) may be loaded. `*out` has room for 6 bytes per input byte
+// and 32 more.
+const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t* e,
+                            const uint8_t* readable, bool valid, char** out) {
+  char* o = *out;
+  while (p < stop) {
+#if defined(__SSE2__)
+    if (readable - p >= 16) {
+      // Sixteen bytes are stored as they are, then the output advances past
+      // those that needed no escape.
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      unsigned stops = scan::writerStops(v, !valid);
+      if (stop - p < 16) stops |= ~((1U << (stop - p)) - 1);
+      if (stops == 0) {
+        p += 16;
+        o += 16;
+        continue;
+      }
+      unsigned k = static_cast<unsigned>(std::countr_zero(stops));
+      p += k;
+      o += k;
+      if (p >= stop) break;
+    } else
+#endif
+    {
+      const uint8_t stopClasses = valid ? 2 : 2 | 4;
+      while (p < stop && (scan::kClasses.of[*p] & stopClasses) == 0) *o++ = static_cast<char>(*p++);
+      if (p >= stop) break;
+    }
     uint8_t c = *p;
     if (c < 0x80) {
-      flush();
-      appendEscapedByte(c, out);
-      run = ++p;
+      o = putEscapedByte(c, o);
+      ++p;
       continue;
     }
     size_t n = valid ? 3 : utf8::sequenceLength(p, e);  // valid: c is 0xE2
     if (n == 0) {
-      flush();
-      out->append("\\ufffd", 6);
-      run = ++p;
+      std::memcpy(o, "\\ufffd", 6);
+      o += 6;
+      ++p;
       continue;
     }
     if (c == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
-      flush();
-      out->append(p[2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
-      run = p += 3;
+      std::memcpy(o, p[2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+      o += 6;
+      p += 3;
       continue;
     }
+    for (size_t i = 0; i < n; ++i) o[i] = static_cast<char>(p[i]);
+    o += n;
     p += n;
   }
-  flush();
-  out->push_back('"');
+  *out = o;
+  return p;
+}
+
+// Writes `s` as a quoted JSON string (see putTextPiece for the rest).
+bool putText(std::string_view s, bool valid, const char* readable, Output* out) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
+  const uint8_t* e = p + s.size();
+  const uint8_t* limit = reinterpret_cast<const uint8_t*>(readable);
+  size_t need = 6 * s.size() + 32;
+  if (!out->room(need < kPieceRoom ? need : kPieceRoom)) return false;
+  out->put('"');
+  for (;;) {
+    const uint8_t* stop = static_cast<size_t>(e - p) > kTextPiece ? p + kTextPiece : e;
+    char* o = out->next();
+    p = putTextPiece(p, stop, e, limit, valid, &o);
+    out->advance(o);
+    if (p >= e) break;
+    size_t left = 6 * static_cast<size_t>(e - p) + 32;
+    if (!out->room(left < kPieceRoom ? left : kPieceRoom)) return false;
+  }
+  out->put('"');
+  return true;
 }
 
 constexpr uint64_t kPrefetchDistance = 4;
@@ -99,38 +232,9 @@ void prefetch(const Document& doc, const Value& v) {
 
 }  // namespace
 
-double Document::number(const Value& v) const { return std::bit_cast<double>(v.payload); }
-
-Value* Document::findMember(const Value& object, std::string_view key) {
-  if (!object.isObject()) return nullptr;
-  size_t lo = 0;
-  size_t hi = object.size();
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    Member& m = members_[object.payload + mid];
-    int c = text(m.key).compare(key);
-    if (c == 0) return &m.value;
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return nullptr;
-}
-
-void Document::setText(Value* value, std::string_view text) {
-  size_t offset = arena_.size();
-  arena_.append(text);
-  *value = Value::make(Kind::kString, offset, text.size(), Value::kInArena);
-}
-
-bool writeJson(const Document& doc, std::string* out, std::string* err) {
-  out->clear();
-  // Canonical output is rarely larger than its input; room that stays unused
-  // costs no memory, since its pages are never touched.
-  out->reserve(doc.inputSize() + 16);
-  platform::preferLargePages(out->data(), out->capacity());
+bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
+  err->clear();
+  Output out(sink);
 
   struct Frame {
     Value container;
@@ -138,38 +242,41 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
   };
   std::vector<Frame> stack;
 
-  auto writeText = [&](const Value& v) {
-    std::string_view text = doc.text(v);
-    // A text inside the input may be read past its end, up to the input's.
-    const char* readable =
-        (v.meta & Value::kInArena) != 0 ? text.data() + text.size() : doc.inputEnd();
-    appendText(text, (v.meta & Value::kValidUtf8) != 0, readable, out);
+  auto putString = [&](const Value& v) {
+    return putText(doc.text(v), (v.meta & Value::kValidUtf8) != 0, doc.readableEnd(v), &out);
   };
 
-  // Writes a scalar whole, or opens a container and pushes its frame.
+  // Writes a scalar whole, or opens a container and pushes its frame. Every
+  // byte but a text's fits in the room asked for by the caller.
   auto emit = [&](const Value& v) {
     switch (v.kind()) {
       case Kind::kNull:
-        out->append("null", 4);
+        out.put("null");
         return true;
       case Kind::kFalse:
-        out->append("false", 5);
+        out.put("false");
         return true;
       case Kind::kTrue:
-        out->append("true", 4);
+        out.put("true");
         return true;
-      case Kind::kNumber:
-        return appendNumber(doc.number(v), out, err);
+      case Kind::kNumber: {
+        double x = doc.number(v);
+        if (!std::isfinite(x)) {
+          std::string ignored;
+          return appendNumber(x, &ignored, err);  // fails, setting `*err`
+        }
+        out.advance(formatNumber(x, out.next()));
+        return true;
+      }
       case Kind::kString:
-        writeText(v);
-        return true;
+        return putString(v);
       case Kind::kArray:
       case Kind::kObject: {
         bool object = v.kind() == Kind::kObject;
         if (v.size() == 0) {
-          out->append(object ? "{}" : "[]", 2);
+          out.put(object ? "{}" : "[]");
         } else {
-          out->push_back(object ? '{' : '[');
+          out.put(object ? '{' : '[');
           stack.push_back(Frame{v, 0});
         }
         return true;
@@ -178,16 +285,23 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
     return true;
   };
 
-  bool ok = emit(doc.root());
+  // Room for every byte written at one step but a text's: a comma, a colon,
+  // a closing bracket and a number or literal.
+  constexpr size_t kStepRoom = kMaxNumberText + 8;
+  bool ok = out.room(kStepRoom) && emit(doc.root());
   while (ok && !stack.empty()) {
+    if (!out.room(kStepRoom)) {
+      ok = false;
+      break;
+    }
     Frame& f = stack.back();
     bool object = f.container.kind() == Kind::kObject;
     if (f.next == f.container.size()) {
-      out->push_back(object ? '}' : ']');
+      out.put(object ? '}' : ']');
       stack.pop_back();
       continue;
     }
-    if (f.next > 0) out->push_back(',');
+    if (f.next > 0) out.put(',');
     // The texts of a large document are read in key order, not in the order
     // of the input, so they are fetched a few children ahead.
     if (uint64_t ahead = f.next + kPrefetchDistance; ahead < f.container.size()) {
@@ -202,8 +316,11 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
     const Value* child;
     if (object) {
       const Member& m = doc.member(f.container, f.next);
-      writeText(m.key);
-      out->push_back(':');
+      if (!putString(m.key) || !out.room(kStepRoom)) {
+        ok = false;
+        break;
+      }
+      out.put(':');
       child = &m.value;
     } else {
       child = &doc.element(f.container, f.next);
@@ -211,6 +328,18 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
     ++f.next;
     ok = emit(*child);  // may push a frame; `f` is not used after this
   }
+  return ok && out.flush();
+}
+
+bool writeJson(const Document& doc, std::string* out, std::string* err) {
+  out->clear();
+  bool ok = writeJson(
+      doc,
+      [out](std::string_view piece) {
+        out->append(piece);
+        return true;
+      },
+      err);
   if (!ok) out->clear();
   return ok;
 }

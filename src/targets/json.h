@@ -12,15 +12,20 @@
 // Memory: a Document keeps the input bytes it was read from and points into
 // them for every text that needed no decoding, so reading copies little.
 // Values are 16 bytes each, with no heap node of their own; object members
-// and array elements are kept in two chunked stores per document.
+// and array elements are kept in two chunked stores per document, and the
+// few texts that needed decoding in a chunked arena.
 #ifndef QBS_TARGETS_JSON_H_
 #define QBS_TARGETS_JSON_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/files.h"
 #include "targets/chunked_array.h"
 
 namespace json {
@@ -38,9 +43,9 @@ enum class Kind : uint8_t {
 // One value. Texts and children live in the Document that holds the value;
 // a Value means nothing outside it.
 struct Value {
-  // Number: the bits of the double. Text: the byte offset of its bytes (in
-  // the document's input or, with kInArena, in its arena). Array or object:
-  // the index of the first element or member in the document's stores.
+  // Number: the bits of the double. Text: the address of its bytes (in the
+  // document's input or, with kInArena, in its arena). Array or object: the
+  // index of the first element or member in the document's stores.
   uint64_t payload;
   // Bits 0-55: the text's length in bytes or the number of children.
   // Bits 56-59: the Kind. Bits 60-61: the text flags below.
@@ -62,6 +67,30 @@ struct Value {
 struct Member {
   Value key;  // always a text
   Value value;
+};
+
+// The bytes of the texts that cannot point into the input: decoded ones and
+// replacements. Kept in chunks that never move, so that texts can point
+// into them however many follow.
+class TextArena {
+ public:
+  // Room for up to `n` bytes; keep() tells how many were used.
+  char* room(size_t n) {
+    if (static_cast<size_t>(end_ - next_) < n) grow(n);
+    return next_;
+  }
+  void keep(size_t n) { next_ += n; }
+
+ private:
+  void grow(size_t n);
+
+  struct Free {
+    size_t bytes;
+    void operator()(char* p) const;
+  };
+  std::vector<std::unique_ptr<char, Free>> chunks_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
 };
 
 // A decoded JSON document. Movable, not copyable. Member keys of every
@@ -89,23 +118,24 @@ class Document {
   void setText(Value* value, std::string_view text);
 
   // Accessors for the writer and for tests.
-  std::string_view text(const Value& v) const {
-    const char* base = (v.meta & Value::kInArena) != 0 ? arena_.data() : input_.data();
-    return std::string_view(base + v.payload, v.size());
+  static std::string_view text(const Value& v) {
+    return std::string_view(reinterpret_cast<const char*>(v.payload), v.size());
   }
   double number(const Value& v) const;
   const Value& element(const Value& array, size_t i) const { return elements_[array.payload + i]; }
   const Member& member(const Value& object, size_t i) const { return members_[object.payload + i]; }
-  // The input the document was read from: its size is a hint for the writer,
-  // and texts in it may be read past their end, up to inputEnd().
-  size_t inputSize() const { return input_.size(); }
-  const char* inputEnd() const { return input_.data() + input_.size(); }
+  // How far the bytes of the text `v` may be read past its end: to the end
+  // of the input for a text inside it.
+  const char* readableEnd(const Value& v) const {
+    if ((v.meta & Value::kInArena) != 0) return text(v).data() + v.size();
+    return input_.data() + input_.size();
+  }
 
  private:
   friend class JsonReader;
 
-  std::string input_;  // the bytes read; texts point into them
-  std::string arena_;  // texts that needed decoding, and replaced values
+  platform::FileBytes input_;  // the bytes read; texts point into them
+  TextArena arena_;            // texts that needed decoding, and replaced values
   Value root_ = Value::make(Kind::kNull, 0, 0);
   ChunkedArray<Value> elements_;
   ChunkedArray<Member> members_;
@@ -124,11 +154,19 @@ class Document {
 //  - "json: cannot unmarshal number 1e400 into value of type float64" for the
 //    first number too large for a double (the literal as written).
 // A grammar error anywhere wins over a decoding error.
+bool readJson(platform::FileBytes input, Document* doc, std::string* err);
 bool readJson(std::string input, Document* doc, std::string* err);
 
-// Encodes `doc` in compact canonical form into `*out` (replacing what it
-// held). Fails, with `*err` set and `*out` empty, only for a number that is
-// not finite, which the reader never produces.
+// Receives the writer's output in order, a piece of at most a megabyte at a
+// time. Returns false to stop the writer, keeping its own account of why.
+using OutputSink = std::function<bool(std::string_view piece)>;
+
+// Encodes `doc` in compact canonical form, handing the bytes to `sink`.
+// Fails when `sink` does (with `*err` left empty) or for a number that is not
+// finite, which the reader never produces (with `*err` set).
+bool writeJson(const Document& doc, const OutputSink& sink, std::string* err);
+
+// The same into `*out` (replacing what it held), which is empty on failure.
 bool writeJson(const Document& doc, std::string* out, std::string* err);
 
 }  // namespace json

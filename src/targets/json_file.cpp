@@ -9,9 +9,9 @@ bool loadJsonFile(const std::string& path, std::string_view missingMessage,
     platform::writeStdout(std::string(missingMessage) + path);
     return false;
   }
-  std::string content;
+  platform::FileBytes content;
   std::string err;
-  if (!platform::readWholeFile(path, &content, &err)) {
+  if (!platform::readFileBytes(path, &content, &err)) {
     platform::writeStdout("failed opening file: " + err);
     return false;
   }
@@ -23,13 +23,25 @@ bool loadJsonFile(const std::string& path, std::string_view missingMessage,
 }
 
 bool storeJsonFile(const std::string& path, const json::Document& doc) {
-  std::string out;
+  // The encoding goes straight into the replacement, a piece at a time, so
+  // the whole output is never held in memory.
+  platform::FileReplacement file;
   std::string err;
-  if (!json::writeJson(doc, &out, &err)) {
-    platform::writeStdout("failed marshall json: " + err);
+  std::string writeErr;
+  if (!file.open(path, &err)) {
+    platform::writeStdout("failed writing json: " + err);
     return false;
   }
-  if (!platform::replaceFileContents(path, out, &err)) {
+  auto sink = [&](std::string_view piece) { return file.write(piece, &writeErr); };
+  if (!json::writeJson(doc, sink, &err)) {
+    if (err.empty()) {
+      platform::writeStdout("failed writing json: " + writeErr);
+    } else {
+      platform::writeStdout("failed marshall json: " + err);
+    }
+    return false;
+  }
+  if (!file.commit(&err)) {
     platform::writeStdout("failed writing json: " + err);
     return false;
   }

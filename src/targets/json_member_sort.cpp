@@ -1,6 +1,7 @@
 #include "targets/json_member_sort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace json {
@@ -48,14 +49,18 @@ size_t MemberSorter::sort(const Document& doc, Member* first, size_t n) {
 // comparisons are of integers only; keys that the 24 bytes hold whole are
 // told apart by their lengths, and only longer keys are compared byte by byte.
 size_t MemberSorter::sortLarge(const Document& doc, Member* first, size_t n) {
-  packedKeys_.clear();
+  size_t total = 0;
+  for (size_t i = 0; i < n; ++i) total += first[i].key.size();
+  packedKeys_.resize(total);
   keys_.resize(n);
+  size_t offset = 0;
   for (size_t i = 0; i < n; ++i) {
     std::string_view key = doc.text(first[i].key);
-    keys_[i] = KeyRef{packedKeys_.size(), key.size()};
-    packedKeys_.append(key);
+    keys_[i] = KeyRef{offset, key.size()};
+    if (!key.empty()) std::memcpy(packedKeys_.data() + offset, key.data(), key.size());
+    offset += key.size();
   }
-  std::string_view packed = packedKeys_;
+  std::string_view packed(packedKeys_.data(), total);
   auto keyAt = [&](size_t index) {
     return packed.substr(keys_[index].offset, keys_[index].length);
   };
@@ -97,6 +102,7 @@ size_t MemberSorter::sortLarge(const Document& doc, Member* first, size_t n) {
     return c != 0 ? c < 0 : a.index < b.index;
   });
   sorted_.clear();
+  sorted_.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const SortEntry& e = entries_[i];
     if (i + 1 < n && std::equal(e.words, e.words + kPrefixWords, entries_[i + 1].words) &&

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "targets/json.h"
+#include "targets/large_vector.h"
 
 namespace json {
 
@@ -38,10 +39,10 @@ class MemberSorter {
     size_t offset;  // in packedKeys_
     size_t length;
   };
-  std::vector<SortEntry> entries_;
-  std::vector<KeyRef> keys_;  // by position in document order
-  std::string packedKeys_;
-  std::vector<Member> sorted_;
+  LargeVector<SortEntry> entries_;
+  LargeVector<KeyRef> keys_;  // by position in document order
+  LargeVector<char> packedKeys_;
+  LargeVector<Member> sorted_;
 };
 
 }  // namespace json

@@ -87,14 +87,12 @@ namespace {
 // Writes the finite, non-zero `x` in its shortest form: the fewest
 // significant digits that read back as `x`, in plain decimal notation, or in
 // exponent notation when x is below 1e-6 or at least 1e21 in magnitude.
-void appendNonZero(double x, std::string* out) {
+char* formatNonZero(double x, char* out) {
   char buf[40];
   double ax = std::fabs(x);
   if (ax < 9007199254740992.0 && ax == std::floor(ax)) {
     // Integers below 2^53 are exact, so their digits are the shortest.
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
-    out->append(buf, static_cast<size_t>(r.ptr - buf));
-    return;
+    return std::to_chars(out, out + kMaxNumberText, static_cast<int64_t>(x)).ptr;
   }
   // "-d.ddde+XX": the shortest digits and the decimal exponent.
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
@@ -113,8 +111,7 @@ void appendNonZero(double x, std::string* out) {
   for (; q < r.ptr; ++q) exp = exp * 10 + (*q - '0');
   if (negativeExp) exp = -exp;
 
-  char text[48];
-  char* o = text;
+  char* o = out;
   if (negative) *o++ = '-';
   if (exp < -6 || exp >= 21) {
     *o++ = digits[0];
@@ -124,7 +121,7 @@ void appendNonZero(double x, std::string* out) {
     }
     *o++ = 'e';
     *o++ = negativeExp ? '-' : '+';
-    o = std::to_chars(o, text + sizeof text, negativeExp ? -exp : exp).ptr;
+    o = std::to_chars(o, out + kMaxNumberText, negativeExp ? -exp : exp).ptr;
   } else if (exp < 0) {
     *o++ = '0';
     *o++ = '.';
@@ -138,10 +135,17 @@ void appendNonZero(double x, std::string* out) {
       for (size_t i = intDigits; i < count; ++i) *o++ = digits[i];
     }
   }
-  out->append(text, static_cast<size_t>(o - text));
+  return o;
 }
 
 }  // namespace
+
+char* formatNumber(double x, char* out) {
+  if (x != 0) return formatNonZero(x, out);
+  if (std::signbit(x)) *out++ = '-';
+  *out++ = '0';
+  return out;
+}
 
 bool appendNumber(double x, std::string* out, std::string* err) {
   if (!std::isfinite(x)) {
@@ -150,11 +154,8 @@ bool appendNumber(double x, std::string* out, std::string* err) {
     *err += ": JSON numbers are finite";
     return false;
   }
-  if (x == 0) {
-    out->append(std::signbit(x) ? "-0" : "0");
-  } else {
-    appendNonZero(x, out);
-  }
+  char text[kMaxNumberText];
+  out->append(text, static_cast<size_t>(formatNumber(x, text) - text));
   return true;
 }
 

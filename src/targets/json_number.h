@@ -21,6 +21,11 @@ bool parseNumber(std::string_view literal, double* out);
 // appended, for a value that is not finite.
 bool appendNumber(double x, std::string* out, std::string* err);
 
+// Writes the finite `x` in that form at `out`, which has room for
+// kMaxNumberText bytes; returns the end of what was written.
+inline constexpr size_t kMaxNumberText = 32;
+char* formatNumber(double x, char* out);
+
 }  // namespace json
 
 #endif  // QBS_TARGETS_JSON_NUMBER_H_

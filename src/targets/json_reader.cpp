@@ -17,6 +17,7 @@
 #include "targets/json_number.h"
 #include "targets/json_scan.h"
 #include "targets/json_utf8.h"
+#include "targets/large_vector.h"
 
 namespace json {
 namespace {
@@ -98,7 +99,7 @@ const char* kindName(char first) {
 class JsonReader {
  public:
   // Gives `input` to a fresh `*doc` and reads it.
-  static bool run(std::string input, Document* doc, std::string* err) {
+  static bool run(platform::FileBytes input, Document* doc, std::string* err) {
     *doc = Document();
     doc->input_ = std::move(input);
     JsonReader reader(doc);
@@ -153,7 +154,7 @@ class JsonReader {
   const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
 
   Value makeText(const char* body, const char* bodyEnd, unsigned special);
-  void decodeInto(const uint8_t* p, const uint8_t* e, std::string* out);
+  char* decodeInto(const uint8_t* p, const uint8_t* e, char* out);
   Value makeNumber(const char* p, const char* e);
 
   void addValue(const Value& v) {
@@ -172,8 +173,8 @@ class JsonReader {
   const char* begin_;
   const char* end_;
   std::vector<Frame> frames_;
-  std::vector<Member> pendingMembers_;
-  std::vector<Value> pendingElements_;
+  LargeVector<Member> pendingMembers_;
+  LargeVector<Value> pendingElements_;
   std::string decodeError_;  // the first decoding error, if any
   MemberSorter sorter_;
 };
@@ -425,7 +426,7 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
   const uint8_t* e = reinterpret_cast<const uint8_t*>(bodyEnd);
   size_t length = static_cast<size_t>(e - p);
   if (special == 0) {
-    return Value::make(Kind::kString, static_cast<uint64_t>(body - begin_), length,
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length,
                        Value::kValidUtf8);
   }
   if (special == 2) {
@@ -441,20 +442,23 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
       q += n;
     }
     if (q == e) {
-      return Value::make(Kind::kString, static_cast<uint64_t>(body - begin_), length,
+      return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length,
                          Value::kValidUtf8);
     }
   }
-  std::string& arena = doc_->arena_;
-  size_t offset = arena.size();
-  decodeInto(p, e, &arena);
-  return Value::make(Kind::kString, offset, arena.size() - offset,
+  // Decoding never makes a text longer than three bytes per input byte (an
+  // invalid byte becomes the three bytes of U+FFFD).
+  char* out = doc_->arena_.room(3 * length);
+  size_t size = static_cast<size_t>(decodeInto(p, e, out) - out);
+  doc_->arena_.keep(size);
+  return Value::make(Kind::kString, reinterpret_cast<uint64_t>(out), size,
                      Value::kInArena | Value::kValidUtf8);
 }
 
 // Resolves escapes and replaces each byte that is not part of valid UTF-8
-// by U+FFFD. The input passed scanString, so every escape is complete.
-void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, std::string* out) {
+// by U+FFFD, writing at `out`; returns the end of what was written. The input
+// passed scanString, so every escape is complete.
+char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   auto hex4 = [](const uint8_t* h) {
     uint32_t v = 0;
@@ -466,15 +470,18 @@ void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, std::string* out
   while (p < e) {
     const uint8_t* run = p;
     while (p < e && *p < 0x80 && *p != '\\') ++p;
-    out->append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+    std::memcpy(out, run, static_cast<size_t>(p - run));
+    out += p - run;
     if (p == e) break;
     if (*p >= 0x80) {
       size_t n = utf8::sequenceLength(p, e);
       if (n == 0) {
-        out->append(kReplacement, 3);
+        std::memcpy(out, kReplacement, 3);
+        out += 3;
         ++p;
       } else {
-        out->append(reinterpret_cast<const char*>(p), n);
+        std::memcpy(out, p, n);
+        out += n;
         p += n;
       }
       continue;
@@ -484,24 +491,24 @@ void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, std::string* out
     p += 2;
     switch (c) {
       case 'b':
-        out->push_back('\b');
+        *out++ = '\b';
         continue;
       case 'f':
-        out->push_back('\f');
+        *out++ = '\f';
         continue;
       case 'n':
-        out->push_back('\n');
+        *out++ = '\n';
         continue;
       case 'r':
-        out->push_back('\r');
+        *out++ = '\r';
         continue;
       case 't':
-        out->push_back('\t');
+        *out++ = '\t';
         continue;
       case 'u':
         break;
       default:
-        out->push_back(c);
+        *out++ = c;
         continue;  // '"', '\\', '/'
     }
     uint32_t cp = hex4(p);
@@ -516,9 +523,9 @@ void JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, std::string* out
         cp = 0xFFFD;  // a lone surrogate; the next escape stands on its own
       }
     }
-    char buf[4];
-    out->append(buf, utf8::encode(cp, buf));
+    out += utf8::encode(cp, out);
   }
+  return out;
 }
 
 Value JsonReader::makeNumber(const char* p, const char* e) {
@@ -552,8 +559,12 @@ void JsonReader::closeObject() {
   addValue(v);
 }
 
-bool readJson(std::string input, Document* doc, std::string* err) {
+bool readJson(platform::FileBytes input, Document* doc, std::string* err) {
   return JsonReader::run(std::move(input), doc, err);
+}
+
+bool readJson(std::string input, Document* doc, std::string* err) {
+  return JsonReader::run(platform::FileBytes(std::move(input)), doc, err);
 }
 
 }  // namespace json

@@ -1,5 +1,5 @@
-// The two hot loops of the JSON reader and writer: skipping the bytes of a
-// string that need no closer look. Sixteen bytes at a time where the
+// The two hot loops of the JSON reader and writer: finding the bytes of a
+// string that need a closer look. Sixteen bytes at a time where the
 // processor has SSE2 (every x86-64), a byte at a time elsewhere.
 #ifndef QBS_TARGETS_JSON_SCAN_H_
 #define QBS_TARGETS_JSON_SCAN_H_
@@ -60,43 +60,25 @@ inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) 
   return s;
 }
 
-// The writer's copyable bytes: those written as they are. Stops at bytes
-// below 0x20, '"', '\\', '<', '>', '&' and 0xE2 (which may begin U+2028 or
-// U+2029), and with `checkUtf8` at every byte of 0x80 and above. Bytes up to
-// `readable` (at least `e`) may be loaded, which lets short texts inside a
-// larger buffer take the sixteen-byte path too.
-inline const uint8_t* skipCopyable(const uint8_t* s, const uint8_t* e, const uint8_t* readable,
-                                   bool checkUtf8) {
 #if defined(__SSE2__)
+// The writer's stops among the sixteen bytes `v`, one bit per byte: bytes
+// below 0x20, '"', '\\', '<', '>', '&' and 0xE2 (which may begin U+2028 or
+// U+2029), and with `checkUtf8` every byte of 0x80 and above. The other
+// bytes are written as they are.
+inline unsigned writerStops(__m128i v, bool checkUtf8) {
   const __m128i controlBits = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i slash = _mm_set1_epi8('\\');
-  const __m128i less = _mm_set1_epi8('<');
-  const __m128i greater = _mm_set1_epi8('>');
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2));
-  unsigned highMask = checkUtf8 ? 0xFFFFU : 0U;
-  while (s < e && readable - s >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    __m128i stop = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, greater))),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, e2)),
-                     _mm_cmpeq_epi8(_mm_and_si128(v, controlBits), zero)));
-    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop)) |
-                     (static_cast<unsigned>(_mm_movemask_epi8(v)) & highMask);
-    if (e - s < 16) stops |= ~((1U << (e - s)) - 1);  // the text ends inside
-    if (stops != 0) return s + std::countr_zero(stops);
-    s += 16;
-  }
-#else
-  (void)readable;
-#endif
-  const uint8_t stopClasses = checkUtf8 ? 2 | 4 : 2;
-  while (s < e && (kClasses.of[*s] & stopClasses) == 0) ++s;
-  return s;
+  const __m128i stop = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('>')))),
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE2)))),
+                   _mm_cmpeq_epi8(_mm_and_si128(v, controlBits), _mm_setzero_si128())));
+  unsigned highs = checkUtf8 ? static_cast<unsigned>(_mm_movemask_epi8(v)) : 0U;
+  return static_cast<unsigned>(_mm_movemask_epi8(stop)) | highs;
 }
+#endif
 
 }  // namespace json::scan
 

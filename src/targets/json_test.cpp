@@ -93,8 +93,48 @@ TEST(JsonTest, Strings) {
       // Long texts exercise the word-at-a-time scan around its boundaries.
       {"{\"s\":\"0123456789abcdef<0123456789abcdef\\\"01234567\"}",
        "{\"s\":\"0123456789abcdef\\u003c0123456789abcdef\\\"01234567\"}"},
+      // Valid characters of two to four bytes are copied, sixteen bytes at a
+      // time where the input goes on past the text.
+      {"{\"s\":\"caf\xC3\xA9 \xE6\x9D\xB1 \xF0\x9F\x9A\x80 \xE2\x80\x94 & end of it\","
+       "\"t\":\"more input after the text\"}",
+       "{\"s\":\"caf\xC3\xA9 \xE6\x9D\xB1 \xF0\x9F\x9A\x80 \xE2\x80\x94 \\u0026 end of it\","
+       "\"t\":\"more input after the text\"}"},
   };
   for (const Case& c : kCases) EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
+}
+
+// A text of megabytes is written in pieces and handed on in buffers; every
+// kind of byte must come out right across those boundaries.
+TEST(JsonTest, LongTextsCrossPieceBoundaries) {
+  struct Unit {
+    const char* in;
+    const char* out;
+  };
+  static const Unit kUnits[] = {
+      {"ab", "ab"},
+      {"\\\"", "\\\""},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xF0\x9F\x9A\x80", "\xF0\x9F\x9A\x80"},
+      {"\xE2\x80\xA8", "\\u2028"},
+      {"<", "\\u003c"},
+      {"\\n", "\\n"},
+      {"xyz", "xyz"},
+  };
+  for (bool escapedInput : {false, true}) {
+    std::string in = "{\"s\":\"";
+    std::string out = "{\"s\":\"";
+    std::mt19937 rng(7);
+    while (in.size() < (3u << 20)) {
+      const Unit& u = kUnits[rng() % std::size(kUnits)];
+      // Without escapes the text stays in the input; with one it is decoded.
+      if (!escapedInput && u.in[0] == '\\') continue;
+      in += u.in;
+      out += u.out;
+    }
+    in += "\"}";
+    out += "\"}";
+    EXPECT_TRUE(roundTrip(in) == out) << "escaped input: " << escapedInput;
+  }
 }
 
 TEST(JsonTest, Numbers) {

@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,50 @@ bool writeInPlace(int fd, const std::string& path, std::string_view data,
   return true;
 }
 
+// Reads what `fd` (opened on `path`) holds into `*out`. `st` is its status
+// when known, used to size the buffer once.
+bool readAll(int fd, const struct stat* st, const std::string& path, std::string* out,
+             std::string* err) {
+  out->clear();
+  if (st != nullptr && S_ISREG(st->st_mode) && st->st_size > 0) {
+    // One byte more than the size, so that the read which finds the end
+    // needs no growth.
+    out->reserve(static_cast<size_t>(st->st_size) + 1);
+    // Filling a large buffer one small page at a time costs a page fault per
+    // page; large pages cut that to a fraction.
+    platform::preferLargePages(out->data(), out->capacity());
+  }
+  // Read straight into the string's spare capacity; grow geometrically for
+  // files whose size the status did not tell (pipes, growing files).
+  size_t used = 0;
+  for (;;) {
+    if (out->capacity() == used) out->reserve(used * 2 + 65536);
+    out->resize(out->capacity());
+    ssize_t n = ::read(fd, out->data() + used, out->size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      out->resize(used);
+      *err = fileError("read", path, e);
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  out->resize(used);
+  return true;
+}
+
+// Files from this size on are mapped rather than read: below it the copy
+// costs less than setting up the mapping.
+constexpr off_t kMapFrom = off_t{1} << 20;
+
+#if defined(MAP_POPULATE)
+constexpr int kMapAllPages = MAP_POPULATE;
+#else
+constexpr int kMapAllPages = 0;
+#endif
+
 }  // namespace
 
 PathStatus statusOf(const std::string& path) {
@@ -89,94 +134,173 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
     *err = fileError("open", path, errno);
     return false;
   }
-  out->clear();
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    // One byte more than the size, so that the read which finds the end
-    // needs no growth.
-    out->reserve(static_cast<size_t>(st.st_size) + 1);
-    // Filling a large buffer one small page at a time costs a page fault per
-    // page; large pages cut that to a fraction.
-    platform::preferLargePages(out->data(), out->capacity());
-  }
-  // Read straight into the string's spare capacity; grow geometrically for
-  // files whose size the status did not tell (pipes, growing files).
-  size_t used = 0;
-  for (;;) {
-    if (out->capacity() == used) out->reserve(used * 2 + 65536);
-    out->resize(out->capacity());
-    ssize_t n = ::read(fd, out->data() + used, out->size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      out->resize(used);
-      *err = fileError("read", path, e);
-      return false;
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  out->resize(used);
+  bool ok = readAll(fd, ::fstat(fd, &st) == 0 ? &st : nullptr, path, out, err);
   ::close(fd);
-  return true;
+  return ok;
 }
 
-bool replaceFileContents(const std::string& path, std::string_view data,
-                         std::string* err) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+FileBytes::FileBytes(std::string bytes)
+    : owned_(std::make_unique<std::string>(std::move(bytes))) {
+  data_ = owned_->data();
+  size_ = owned_->size();
+}
+
+FileBytes::~FileBytes() {
+  if (mapped_ != nullptr) ::munmap(mapped_, size_);
+}
+
+bool readFileBytes(const std::string& path, FileBytes* out, std::string* err) {
+  *out = FileBytes();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *err = fileError("open", path, errno);
     return false;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    bool ok = writeInPlace(fd, path, data, err);
-    if (::close(fd) != 0 && ok) {
-      *err = fileError("close", path, errno);
-      ok = false;
+  bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISREG(st.st_mode) && st.st_size >= kMapFrom &&
+      static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
+    // Mapped read-only with every page set up at once: no copy, and none of
+    // the page faults of touching the pages one by one.
+    size_t size = static_cast<size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | kMapAllPages, fd, 0);
+    if (p != MAP_FAILED) {
+      ::close(fd);
+      out->mapped_ = p;
+      out->data_ = static_cast<const char*>(p);
+      out->size_ = size;
+      return true;
     }
-    return ok;
+    // Some file systems cannot map; their files are read.
   }
-
-  std::string target = renameTarget(path);
-  std::string temp = directoryOf(target) + "/.qbs-tmp-XXXXXX";
-  int tfd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (tfd < 0) {
-    // No temporary file possible here (e.g. a read-only directory holding a
-    // writable file): fall back to writing in place.
-    bool ok = writeInPlace(fd, path, data, err);
-    if (::close(fd) != 0 && ok) {
-      *err = fileError("close", path, errno);
-      ok = false;
-    }
-    return ok;
-  }
+  std::string bytes;
+  bool ok = readAll(fd, known ? &st : nullptr, path, &bytes, err);
   ::close(fd);
+  if (ok) *out = FileBytes(std::move(bytes));
+  return ok;
+}
 
-  int failure = writeAll(tfd, data);
+// A replacement writes into a temporary file in the target's directory and
+// renames it over the target at commit. Where that is impossible (the target
+// is not a regular file, or no temporary file can be made there) the new
+// content is collected in memory and written over the target at commit, so
+// that an abandoned replacement leaves the target as it was in that case too.
+struct FileReplacement::State {
+  std::string path;    // as the caller gave it, for error texts
+  std::string target;  // what the rename replaces
+  std::string temp;    // the temporary file's path, while it exists
+  int fd = -1;         // the target, kept open only when written in place
+  int tfd = -1;        // the temporary file
+  struct stat st = {};
+  std::string pending;  // the new content, when written in place
+  uint64_t written = 0;  // bytes written to the temporary file
+  uint64_t flushing = 0;  // bytes whose writing back to disk has been started
+  bool failed = false;
+
+  ~State() {
+    if (fd >= 0) ::close(fd);
+    if (tfd >= 0) {
+      ::close(tfd);
+      ::unlink(temp.c_str());
+    }
+  }
+};
+
+FileReplacement::FileReplacement() = default;
+FileReplacement::~FileReplacement() = default;
+
+bool FileReplacement::open(const std::string& path, std::string* err) {
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  s.path = path;
+  s.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (s.fd < 0) {
+    *err = fileError("open", path, errno);
+    state_.reset();
+    return false;
+  }
+  if (::fstat(s.fd, &s.st) != 0 || !S_ISREG(s.st.st_mode)) return true;  // in place
+  s.target = renameTarget(path);
+  s.temp = directoryOf(s.target) + "/.qbs-tmp-XXXXXX";
+  s.tfd = ::mkostemp(s.temp.data(), O_CLOEXEC);
+  // Without a temporary file (e.g. a read-only directory holding a writable
+  // file) the content is written in place.
+  if (s.tfd < 0) return true;
+  ::close(s.fd);
+  s.fd = -1;
+  return true;
+}
+
+bool FileReplacement::write(std::string_view data, std::string* err) {
+  State& s = *state_;
+  if (s.failed) return false;
+  if (s.tfd < 0) {
+    s.pending.append(data);
+    return true;
+  }
+  if (int e = writeAll(s.tfd, data); e != 0) {
+    s.failed = true;
+    *err = fileError("write", s.path, e);
+    return false;
+  }
+  s.written += data.size();
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // Starts writing back what has piled up, so that the flush at commit has
+  // less left to wait for while the rest is still being produced.
+  constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+  if (s.written - s.flushing >= kWritebackStep) {
+    (void)::sync_file_range(s.tfd, static_cast<off_t>(s.flushing),
+                            static_cast<off_t>(s.written - s.flushing), SYNC_FILE_RANGE_WRITE);
+    s.flushing = s.written;
+  }
+#endif
+  return true;
+}
+
+bool FileReplacement::commit(std::string* err) {
+  State& s = *state_;
+  if (s.failed) return false;
+  s.failed = true;  // a replacement commits once
+  if (s.tfd < 0) {
+    bool ok = writeInPlace(s.fd, s.path, s.pending, err);
+    int fd = s.fd;
+    s.fd = -1;
+    if (::close(fd) != 0 && ok) {
+      *err = fileError("close", s.path, errno);
+      ok = false;
+    }
+    return ok;
+  }
+  int failure = 0;
   const char* failedOp = "write";
-  if (failure == 0 && ::fsync(tfd) != 0) failure = errno;
+  if (::fsync(s.tfd) != 0) failure = errno;
   if (failure == 0) {
     // Keep the replaced file's permission bits and, where allowed, owner.
-    (void)::fchmod(tfd, st.st_mode & 07777);
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-      (void)::fchown(tfd, st.st_uid, st.st_gid);
+    (void)::fchmod(s.tfd, s.st.st_mode & 07777);
+    if (s.st.st_uid != ::geteuid() || s.st.st_gid != ::getegid()) {
+      (void)::fchown(s.tfd, s.st.st_uid, s.st.st_gid);
     }
   }
+  int tfd = s.tfd;
+  s.tfd = -1;
   if (::close(tfd) != 0 && failure == 0) {
     failure = errno;
     failedOp = "close";
   }
-  if (failure == 0 && ::rename(temp.c_str(), target.c_str()) != 0) {
-    failure = errno;
-  }
+  if (failure == 0 && ::rename(s.temp.c_str(), s.target.c_str()) != 0) failure = errno;
   if (failure != 0) {
-    ::unlink(temp.c_str());
-    *err = fileError(failedOp, path, failure);
+    ::unlink(s.temp.c_str());
+    *err = fileError(failedOp, s.path, failure);
     return false;
   }
   return true;
+}
+
+bool replaceFileContents(const std::string& path, std::string_view data,
+                         std::string* err) {
+  FileReplacement file;
+  return file.open(path, err) && file.write(data, err) && file.commit(err);
 }
 
 }  // namespace platform

@@ -37,6 +37,11 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
 
   HANDLE get() const { return h_; }
+  // Takes `h` after closing what was held.
+  void reset(HANDLE h) {
+    close();
+    h_ = h;
+  }
   bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
   // Closes now; returns 0 or the error of the close.
   DWORD close() {
@@ -304,72 +309,141 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
   return true;
 }
 
-bool replaceFileContents(const std::string& path, std::string_view data,
-                         std::string* err) {
+FileBytes::FileBytes(std::string bytes)
+    : owned_(std::make_unique<std::string>(std::move(bytes))) {
+  data_ = owned_->data();
+  size_ = owned_->size();
+}
+
+// Files are never mapped here: a mapped file cannot be replaced by a rename
+// while the mapping lives, and the writers replace the file they read.
+FileBytes::~FileBytes() = default;
+
+bool readFileBytes(const std::string& path, FileBytes* out, std::string* err) {
+  std::string bytes;
+  if (!readWholeFile(path, &bytes, err)) return false;
+  *out = FileBytes(std::move(bytes));
+  return true;
+}
+
+// A replacement writes into a temporary file beside the target and renames it
+// over the target at commit. Where that is impossible (a device, or no
+// temporary file can be made there) the new content is collected in memory
+// and written over the target at commit, so that an abandoned replacement
+// leaves the target as it was in that case too.
+struct FileReplacement::State {
+  std::string path;     // as the caller gave it, for error texts
+  std::wstring target;  // what the rename replaces
+  std::wstring temp;    // the temporary file, while it exists
+  Handle h{INVALID_HANDLE_VALUE};  // the target, kept open only when written in place
+  Handle t{INVALID_HANDLE_VALUE};  // the temporary file
+  std::string pending;  // the new content, when written in place
+  bool failed = false;
+
+  ~State() {
+    if (t.valid()) {
+      t.close();
+      ::DeleteFileW(temp.c_str());
+    }
+  }
+};
+
+FileReplacement::FileReplacement() = default;
+FileReplacement::~FileReplacement() = default;
+
+bool FileReplacement::open(const std::string& path, std::string* err) {
   std::wstring wide;
   if (!utf8ToWide(path, &wide)) {
     *err = fileError("open", path, ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  s.path = path;
   // Opened for writing without truncation (created when missing), so that a
   // file that cannot be written, a read-only one included, is reported here
   // and left as it was.
-  Handle h(::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.valid()) {
+  s.h.reset(::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!s.h.valid()) {
     DWORD e = ::GetLastError();
     if (e == ERROR_ACCESS_DENIED && isDirectory(wide)) e = kErrorIsDirectory;
     *err = fileError("open", path, refinePathError(wide, e));
+    state_.reset();
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(h.get()) != FILE_TYPE_DISK ||
-      !::GetFileInformationByHandle(h.get(), &info)) {
-    // A device (NUL, CON, a pipe): written in place.
-    return writeInPlace(&h, path, data, err);
+  if (::GetFileType(s.h.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(s.h.get(), &info)) {
+    return true;  // a device (NUL, CON, a pipe): written in place
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     // Windows refuses to open such a file for writing; checked here as well
     // because an administrator (or an emulation running as root) may get
-    // the handle anyway, and the rename below would bypass the attribute.
+    // the handle anyway, and the rename would bypass the attribute.
     *err = fileError("open", path, ERROR_ACCESS_DENIED);
+    state_.reset();
     return false;
   }
-
-  std::wstring target = renameTarget(h.get(), wide);
+  s.target = renameTarget(s.h.get(), wide);
   // The new file carries the old one's attributes (hidden, system, ...).
   DWORD keep = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                         FILE_ATTRIBUTE_ARCHIVE |
                                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  std::wstring temp;
-  Handle t(createTemporary(target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &temp));
-  if (!t.valid()) {
-    // No temporary file possible here (e.g. a directory that allows no new
-    // files): fall back to writing in place.
-    return writeInPlace(&h, path, data, err);
-  }
+  s.t.reset(createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp));
+  // Without a temporary file (e.g. a directory that allows no new files)
+  // the content is written in place.
+  if (!s.t.valid()) return true;
   // The rename cannot replace a file that is still open.
-  h.close();
+  s.h.close();
+  return true;
+}
 
-  DWORD failure = writeAll(t.get(), data);
+bool FileReplacement::write(std::string_view data, std::string* err) {
+  State& s = *state_;
+  if (s.failed) return false;
+  if (!s.t.valid()) {
+    s.pending.append(data);
+    return true;
+  }
+  if (DWORD e = writeAll(s.t.get(), data); e != 0) {
+    s.failed = true;
+    *err = fileError("write", s.path, e);
+    return false;
+  }
+  return true;
+}
+
+bool FileReplacement::commit(std::string* err) {
+  State& s = *state_;
+  if (s.failed) return false;
+  s.failed = true;  // a replacement commits once
+  if (!s.t.valid()) return writeInPlace(&s.h, s.path, s.pending, err);
+  DWORD failure = 0;
   const char* failedOp = "write";
-  if (failure == 0 && !::FlushFileBuffers(t.get())) failure = ::GetLastError();
-  if (failure == 0) copyAccessRules(target, t.get());
-  if (DWORD e = t.close(); e != 0 && failure == 0) {
+  if (!::FlushFileBuffers(s.t.get())) failure = ::GetLastError();
+  if (failure == 0) copyAccessRules(s.target, s.t.get());
+  if (DWORD e = s.t.close(); e != 0 && failure == 0) {
     failure = e;
     failedOp = "close";
   }
   if (failure == 0 &&
-      !::MoveFileExW(temp.c_str(), target.c_str(),
+      !::MoveFileExW(s.temp.c_str(), s.target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     failure = ::GetLastError();
   }
   if (failure != 0) {
-    ::DeleteFileW(temp.c_str());
-    *err = fileError(failedOp, path, failure);
+    ::DeleteFileW(s.temp.c_str());
+    *err = fileError(failedOp, s.path, failure);
     return false;
   }
   return true;
+}
+
+bool replaceFileContents(const std::string& path, std::string_view data,
+                         std::string* err) {
+  FileReplacement file;
+  return file.open(path, err) && file.write(data, err) && file.commit(err);
 }
 
 }  // namespace platform
