@@ -211,22 +211,54 @@ bool putText(std::string_view s, bool valid, const char* readable, Output* out) 
   return true;
 }
 
-constexpr uint64_t kPrefetchDistance = 4;
+// Writing a large document reads its texts in key order, not in the order
+// of the input, so nearly every child of a large object starts with cache
+// misses: on its records and on the texts they point to. A member's texts
+// lie together in the input from its key on, and the records of a container
+// close to those of its own children (stored as they closed, just before
+// it), so both are fetched a few children ahead as ranges of lines.
+constexpr uint64_t kAhead = 4;
+constexpr size_t kLine = 64;
+constexpr size_t kMaxFetch = 1024;
 
-// Asks for the memory that writing `v` will read first.
-void prefetch(const Document& doc, const Value& v) {
-  switch (v.kind()) {
-    case Kind::kString:
-      __builtin_prefetch(doc.text(v).data());
-      break;
-    case Kind::kArray:
-      if (v.size() > 0) __builtin_prefetch(&doc.element(v, 0));
-      break;
+void prefetchRange(const void* from, size_t bytes) {
+#if defined(__GNUC__)
+  // Keeps the requests where they stand: moved next to the loads they are
+  // meant to precede, they come too late to help.
+  asm volatile("" ::: "memory");
+#endif
+  const char* p = static_cast<const char*>(from);
+  if (bytes > kMaxFetch) bytes = kMaxFetch;
+  for (size_t i = 0; i < bytes; i += kLine) __builtin_prefetch(p + i);
+}
+
+void prefetchMember(const Document& doc, const Member& m) {
+  const char* key = Document::text(m.key).data();
+  switch (m.value.kind()) {
+    case Kind::kString: {
+      std::string_view text = Document::text(m.value);
+      if (text.data() >= key && text.data() - key < static_cast<ptrdiff_t>(kMaxFetch)) {
+        prefetchRange(key, static_cast<size_t>(text.data() - key) + text.size());
+      } else {
+        prefetchRange(key, m.key.size());
+        prefetchRange(text.data(), text.size());
+      }
+      return;
+    }
     case Kind::kObject:
-      if (v.size() > 0) __builtin_prefetch(&doc.member(v, 0));
-      break;
+      prefetchRange(key, kMaxFetch);
+      if (m.value.size() > 0) {
+        const Member* first = &doc.member(m.value, 0);
+        prefetchRange(reinterpret_cast<const char*>(first) - 256, 256 + m.value.size() * sizeof(Member));
+      }
+      return;
+    case Kind::kArray:
+      prefetchRange(key, kMaxFetch);
+      if (m.value.size() > 0) prefetchRange(&doc.element(m.value, 0), m.value.size() * sizeof(Value));
+      return;
     default:
-      break;
+      prefetchRange(key, m.key.size());
+      return;
   }
 }
 
@@ -278,6 +310,9 @@ bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
         } else {
           out.put(object ? '{' : '[');
           stack.push_back(Frame{v, 0});
+          if (object) {
+            for (uint64_t i = 1; i < kAhead && i < v.size(); ++i) prefetchMember(doc, doc.member(v, i));
+          }
         }
         return true;
       }
@@ -302,16 +337,8 @@ bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
       continue;
     }
     if (f.next > 0) out.put(',');
-    // The texts of a large document are read in key order, not in the order
-    // of the input, so they are fetched a few children ahead.
-    if (uint64_t ahead = f.next + kPrefetchDistance; ahead < f.container.size()) {
-      if (object) {
-        const Member& m = doc.member(f.container, ahead);
-        prefetch(doc, m.key);
-        prefetch(doc, m.value);
-      } else {
-        prefetch(doc, doc.element(f.container, ahead));
-      }
+    if (object && f.next + kAhead < f.container.size()) {
+      prefetchMember(doc, doc.member(f.container, f.next + kAhead));
     }
     const Value* child;
     if (object) {
