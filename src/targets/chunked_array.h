@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "targets/block_supply.h"
 
 // Holds items of a trivially copyable T in chunks of one large page each.
 // Past the first chunk it never moves what it holds, so growing a large
@@ -25,8 +26,12 @@ class ChunkedArray {
   static constexpr size_t kChunk = kChunkBytes / sizeof(T);
   static constexpr unsigned kShift = std::countr_zero(kChunk);
   static_assert(std::has_single_bit(kChunk));
+  static_assert(kChunkBytes == BlockSupply::kBlockBytes);
 
   size_t size() const { return size_; }
+
+  // Takes whole chunks from `supply` (nullptr: allocates them) from now on.
+  void useSupply(BlockSupply* supply) { supply_ = supply; }
   T& operator[](size_t i) { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
   const T& operator[](size_t i) const { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
 
@@ -56,12 +61,14 @@ class ChunkedArray {
   using Chunk = std::unique_ptr<T, Free>;
 
   // Storage for `count` items, not initialised (T is trivially copyable).
-  static Chunk allocate(size_t count) {
-    bool full = count == kChunk;
-    std::align_val_t alignment{full ? kChunkBytes : alignof(std::max_align_t)};
-    T* p = static_cast<T*>(::operator new(count * sizeof(T), alignment));
-    if (full) platform::preferLargePages(p, kChunkBytes);
-    return Chunk(p, Free{alignment});
+  // A whole chunk is a block as BlockSupply makes them.
+  Chunk allocate(size_t count) {
+    if (count == kChunk) {
+      void* block = supply_ != nullptr ? supply_->take() : BlockSupply::newBlock();
+      return Chunk(static_cast<T*>(block), Free{std::align_val_t{kChunkBytes}});
+    }
+    std::align_val_t alignment{alignof(std::max_align_t)};
+    return Chunk(static_cast<T*>(::operator new(count * sizeof(T), alignment)), Free{alignment});
   }
 
   void growFirst(size_t needed) {
@@ -84,6 +91,7 @@ class ChunkedArray {
   std::vector<Chunk> chunks_;
   size_t size_ = 0;
   size_t firstCapacity_ = 0;  // items the first chunk can hold
+  BlockSupply* supply_ = nullptr;
 };
 
 #endif  // QBS_TARGETS_CHUNKED_ARRAY_H_

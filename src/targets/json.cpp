@@ -31,9 +31,14 @@ void TextArena::grow(size_t n) {
   if (bytes > platform::kLargePageBytes) bytes = platform::kLargePageBytes;
   if (bytes < n) bytes = n;
   bool large = bytes >= platform::kLargePageBytes;
-  char* p = static_cast<char*>(::operator new(
-      bytes, std::align_val_t{large ? platform::kLargePageBytes : alignof(std::max_align_t)}));
-  if (large) platform::preferLargePages(p, bytes);
+  char* p;
+  if (bytes == BlockSupply::kBlockBytes) {
+    p = static_cast<char*>(supply_ != nullptr ? supply_->take() : BlockSupply::newBlock());
+  } else {
+    p = static_cast<char*>(::operator new(
+        bytes, std::align_val_t{large ? platform::kLargePageBytes : alignof(std::max_align_t)}));
+    if (large) platform::preferLargePages(p, bytes);
+  }
   chunks_.emplace_back(p, Free{bytes});
   next_ = p;
   end_ = p + bytes;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "targets/block_supply.h"
 #include "targets/chunked_array.h"
 
 namespace json {
@@ -81,6 +82,9 @@ class TextArena {
   }
   void keep(size_t n) { next_ += n; }
 
+  // Takes chunks of a large page from `supply` (nullptr: allocates them).
+  void useSupply(BlockSupply* supply) { supply_ = supply; }
+
  private:
   void grow(size_t n);
 
@@ -91,6 +95,7 @@ class TextArena {
   std::vector<std::unique_ptr<char, Free>> chunks_;
   char* next_ = nullptr;
   char* end_ = nullptr;
+  BlockSupply* supply_ = nullptr;
 };
 
 // A decoded JSON document. Movable, not copyable. Member keys of every

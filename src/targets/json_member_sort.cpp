@@ -44,10 +44,11 @@ size_t MemberSorter::sort(const Document& doc, Member* first, size_t n) {
 
 // sort() for a large object. Its keys lie scattered over the input, so
 // comparing them where they are would miss the cache on nearly every
-// comparison. They are copied side by side first, and each member gets the
-// 24 bytes that follow the prefix common to all keys as three integers. Most
-// comparisons are of integers only; keys that the 24 bytes hold whole are
-// told apart by their lengths, and only longer keys are compared byte by byte.
+// comparison. They are copied side by side first. Then the members are
+// sorted by 24 key bytes at a time, held as three integers: first the bytes
+// after the prefix common to all keys, then, only within each run of members
+// whose keys agree on all bytes so far and go on, the next 24, and so on.
+// Every comparison is of integers; no key is compared byte by byte.
 size_t MemberSorter::sortLarge(const Document& doc, Member* first, size_t n) {
   size_t total = 0;
   for (size_t i = 0; i < n; ++i) total += first[i].key.size();
@@ -60,56 +61,78 @@ size_t MemberSorter::sortLarge(const Document& doc, Member* first, size_t n) {
     if (!key.empty()) std::memcpy(packedKeys_.data() + offset, key.data(), key.size());
     offset += key.size();
   }
-  std::string_view packed(packedKeys_.data(), total);
-  auto keyAt = [&](size_t index) {
-    return packed.substr(keys_[index].offset, keys_[index].length);
-  };
-  std::string_view key0 = keyAt(0);
-  size_t common = key0.size();
+  const char* packed = packedKeys_.data();
+  size_t common = keys_[0].length;
   for (size_t i = 1; i < n && common > 0; ++i) {
-    std::string_view key = keyAt(i);
-    size_t limit = std::min(common, key.size());
+    const char* key = packed + keys_[i].offset;
+    size_t limit = std::min(common, keys_[i].length);
     size_t j = 0;
-    while (j < limit && key[j] == key0[j]) ++j;
+    while (j < limit && key[j] == packed[keys_[0].offset + j]) ++j;
     common = j;
   }
+
   entries_.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    std::string_view key = keyAt(i);
-    SortEntry& e = entries_[i];
-    e = SortEntry{};
-    for (size_t j = 0; j < kPrefixBytes; ++j) {
-      size_t at = common + j;
-      uint8_t b = at < key.size() ? static_cast<uint8_t>(key[at]) : 0;
-      e.words[j / 8] = (e.words[j / 8] << 8) | b;  // big-endian: integer order is byte order
-    }
-    e.index = i;
-  }
-  const size_t whole = common + kPrefixBytes;  // keys up to this long sit in the words
-  // Orders two members whose words are equal.
-  auto compareTie = [&](const SortEntry& a, const SortEntry& b) {
-    size_t la = keys_[a.index].length;
-    size_t lb = keys_[b.index].length;
-    if (la <= whole && lb <= whole) return la < lb ? -1 : la > lb ? 1 : 0;
-    size_t from = la > whole && lb > whole ? whole : common;
-    return keyAt(a.index).substr(from).compare(keyAt(b.index).substr(from));
+  for (size_t i = 0; i < n; ++i) entries_[i].order = i;
+  struct Run {
+    size_t begin;
+    size_t end;
+    size_t depth;  // key bytes all members of the run agree on
   };
-  std::sort(entries_.begin(), entries_.end(), [&](const SortEntry& a, const SortEntry& b) {
-    for (size_t w = 0; w < kPrefixWords; ++w) {
-      if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
+  std::vector<Run> runs{Run{0, n, common}};
+  while (!runs.empty()) {
+    Run run = runs.back();
+    runs.pop_back();
+    for (size_t i = run.begin; i < run.end; ++i) {
+      SortEntry& e = entries_[i];
+      size_t index = e.order & kIndexMask;
+      const KeyRef& key = keys_[index];
+      size_t left = key.length - run.depth;
+      for (size_t w = 0; w < kPrefixWords; ++w) {
+        uint64_t word = 0;
+        for (size_t j = 0; j < 8; ++j) {
+          size_t at = w * 8 + j;
+          uint8_t b = at < left ? static_cast<uint8_t>(packed[key.offset + run.depth + at]) : 0;
+          word = (word << 8) | b;  // big-endian: integer order is byte order
+        }
+        e.words[w] = word;
+      }
+      // How much of the key the words hold (kGoesOn: more than they hold).
+      // Equal words with a smaller length first: a key before its extensions.
+      uint64_t held = left > kPrefixBytes ? kGoesOn : left;
+      e.order = (held << kHeldShift) | index;
     }
-    int c = compareTie(a, b);
-    return c != 0 ? c < 0 : a.index < b.index;
-  });
+    std::sort(entries_.begin() + static_cast<ptrdiff_t>(run.begin),
+              entries_.begin() + static_cast<ptrdiff_t>(run.end),
+              [](const SortEntry& a, const SortEntry& b) {
+                if (a.words[0] != b.words[0]) return a.words[0] < b.words[0];
+                if (a.words[1] != b.words[1]) return a.words[1] < b.words[1];
+                if (a.words[2] != b.words[2]) return a.words[2] < b.words[2];
+                return a.order < b.order;  // held, then document order
+              });
+    // Members with equal words and equal held lengths have equal keys when
+    // the words hold the keys whole: all but the last are dropped. Where the
+    // keys go on, the run is sorted again by their next bytes.
+    for (size_t i = run.begin; i < run.end;) {
+      size_t j = i + 1;
+      auto same = [&](const SortEntry& a, const SortEntry& b) {
+        return std::equal(a.words, a.words + kPrefixWords, b.words) &&
+               (a.order >> kHeldShift) == (b.order >> kHeldShift);
+      };
+      while (j < run.end && same(entries_[i], entries_[j])) ++j;
+      if (j - i > 1) {
+        if ((entries_[i].order >> kHeldShift) == kGoesOn) {
+          runs.push_back(Run{i, j, run.depth + kPrefixBytes});
+        } else {
+          for (size_t k = i; k + 1 < j; ++k) entries_[k].order |= kDropped;
+        }
+      }
+      i = j;
+    }
+  }
   sorted_.clear();
   sorted_.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    const SortEntry& e = entries_[i];
-    if (i + 1 < n && std::equal(e.words, e.words + kPrefixWords, entries_[i + 1].words) &&
-        compareTie(e, entries_[i + 1]) == 0) {
-      continue;  // a later member has the same key
-    }
-    sorted_.push_back(first[e.index]);
+    if ((entries_[i].order & kDropped) == 0) sorted_.push_back(first[entries_[i].order & kIndexMask]);
   }
   std::copy(sorted_.begin(), sorted_.end(), first);
   return sorted_.size();

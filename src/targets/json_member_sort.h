@@ -29,11 +29,17 @@ class MemberSorter {
 
   static constexpr size_t kPrefixWords = 3;
   static constexpr size_t kPrefixBytes = kPrefixWords * 8;
+  // SortEntry::order: bits 0-54 the member's position in document order,
+  // bit 55 set for a member dropped for a later one with its key, bits 56-63
+  // how many key bytes the words hold (kGoesOn for more than they can).
+  static constexpr uint64_t kIndexMask = (uint64_t{1} << 55) - 1;
+  static constexpr uint64_t kDropped = uint64_t{1} << 55;
+  static constexpr unsigned kHeldShift = 56;
+  static constexpr uint64_t kGoesOn = kPrefixBytes + 1;
   struct SortEntry {
-    // The key bytes after the prefix common to all keys, big-endian, zero
-    // past the key's end.
-    uint64_t words[kPrefixWords] = {};
-    size_t index = 0;  // position in document order
+    // Key bytes from the run's depth on, big-endian, zero past the key's end.
+    uint64_t words[kPrefixWords];
+    uint64_t order;
   };
   struct KeyRef {
     size_t offset;  // in packedKeys_

@@ -24,6 +24,11 @@ namespace {
 
 constexpr size_t kMaxDepth = 10000;
 
+// Inputs from this size on get a helper that readies memory blocks, a few
+// ahead of need.
+constexpr size_t kSupplyFrom = size_t{8} << 20;
+constexpr size_t kBlocksAhead = 4;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c) {
@@ -102,10 +107,22 @@ class JsonReader {
   static bool run(platform::FileBytes input, Document* doc, std::string* err) {
     *doc = Document();
     doc->input_ = std::move(input);
-    JsonReader reader(doc);
-    if (reader.read(err)) return true;
-    *doc = Document();
-    return false;
+    bool ok;
+    if (doc->input_.size() >= kSupplyFrom) {
+      // A large document's stores grow by many blocks; a helper readies them.
+      BlockSupply supply(kBlocksAhead);
+      doc->members_.useSupply(&supply);
+      doc->elements_.useSupply(&supply);
+      doc->arena_.useSupply(&supply);
+      ok = JsonReader(doc).read(err);
+      doc->members_.useSupply(nullptr);
+      doc->elements_.useSupply(nullptr);
+      doc->arena_.useSupply(nullptr);
+    } else {
+      ok = JsonReader(doc).read(err);
+    }
+    if (!ok) *doc = Document();
+    return ok;
   }
 
  private:

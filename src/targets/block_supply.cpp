@@ -1,0 +1,53 @@
+#include "targets/block_supply.h"
+
+#include <new>
+
+BlockSupply::BlockSupply(size_t ahead) : ahead_(ahead), helper_([this] { run(); }) {}
+
+BlockSupply::~BlockSupply() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  helper_.join();
+  for (void* block : ready_) freeBlock(block);
+}
+
+void* BlockSupply::newBlock() {
+  void* p = ::operator new(kBlockBytes, std::align_val_t{kBlockBytes});
+  platform::preferLargePages(p, kBlockBytes);
+  return p;
+}
+
+void BlockSupply::freeBlock(void* block) {
+  ::operator delete(block, std::align_val_t{kBlockBytes});
+}
+
+void* BlockSupply::take() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!ready_.empty()) {
+      void* block = ready_.back();
+      ready_.pop_back();
+      wake_.notify_one();
+      return block;
+    }
+  }
+  return newBlock();
+}
+
+void BlockSupply::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || ready_.size() < ahead_; });
+    if (stop_) return;
+    lock.unlock();
+    // One write per small page maps the whole block, whatever the page size
+    // the system gives it.
+    char* block = static_cast<char*>(newBlock());
+    for (size_t i = 0; i < kBlockBytes; i += 4096) block[i] = 0;
+    lock.lock();
+    ready_.push_back(block);
+  }
+}

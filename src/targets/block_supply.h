@@ -1,0 +1,48 @@
+// Blocks of memory for the growing stores of a large document, made ready
+// by a helper thread while the reader works. Touching fresh memory for the
+// first time is costly (the system must find, clear and map each page); the
+// helper pays that on the other processor, ahead of need, so the reader
+// finds its next block already mapped.
+#ifndef QBS_TARGETS_BLOCK_SUPPLY_H_
+#define QBS_TARGETS_BLOCK_SUPPLY_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/memory.h"
+
+class BlockSupply {
+ public:
+  // One block: a large page, aligned to its size.
+  static constexpr size_t kBlockBytes = platform::kLargePageBytes;
+
+  // Starts the helper, which keeps up to `ahead` blocks ready.
+  explicit BlockSupply(size_t ahead);
+  // Stops the helper and frees the blocks nobody took.
+  ~BlockSupply();
+  BlockSupply(const BlockSupply&) = delete;
+  BlockSupply& operator=(const BlockSupply&) = delete;
+
+  // A block for the caller to keep: a ready one when the helper has one,
+  // else a fresh one. Either way freed with freeBlock().
+  void* take();
+
+  // A fresh block, hinted to be backed by one large page.
+  static void* newBlock();
+  static void freeBlock(void* block);
+
+ private:
+  void run();
+
+  const size_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<void*> ready_;
+  bool stop_ = false;
+  std::thread helper_;  // last: started once everything above exists
+};
+
+#endif  // QBS_TARGETS_BLOCK_SUPPLY_H_
