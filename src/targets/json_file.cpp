@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "targets/background_writer.h"
 
 bool loadJsonFile(const std::string& path, std::string_view missingMessage,
                   json::Document* doc) {
@@ -24,25 +25,35 @@ bool loadJsonFile(const std::string& path, std::string_view missingMessage,
 
 bool storeJsonFile(const std::string& path, const json::Document& doc) {
   // The encoding goes straight into the replacement, a piece at a time, so
-  // the whole output is never held in memory.
+  // the whole output is never held in memory. For a large document a helper
+  // thread writes the pieces while the next ones are encoded.
+  constexpr size_t kBackgroundFrom = size_t{8} << 20;
   platform::FileReplacement file;
   std::string err;
-  std::string writeErr;
   if (!file.open(path, &err)) {
     platform::writeStdout("failed writing json: " + err);
     return false;
   }
-  auto sink = [&](std::string_view piece) { return file.write(piece, &writeErr); };
-  if (!json::writeJson(doc, sink, &err)) {
-    if (err.empty()) {
-      platform::writeStdout("failed writing json: " + writeErr);
-    } else {
-      platform::writeStdout("failed marshall json: " + err);
-    }
+  std::string writeErr;
+  bool encoded;
+  bool written;
+  if (doc.inputSize() >= kBackgroundFrom) {
+    BackgroundWriter background(&file);
+    encoded = json::writeJson(
+        doc, [&](std::string_view piece) { return background.put(piece); }, &err);
+    written = background.finish(&writeErr);
+  } else {
+    written = true;
+    encoded = json::writeJson(
+        doc, [&](std::string_view piece) { return written = file.write(piece, &writeErr); },
+        &err);
+  }
+  if (!encoded && !err.empty()) {
+    platform::writeStdout("failed marshall json: " + err);
     return false;
   }
-  if (!file.commit(&err)) {
-    platform::writeStdout("failed writing json: " + err);
+  if (!written || !file.commit(&err)) {
+    platform::writeStdout("failed writing json: " + (written ? err : writeErr));
     return false;
   }
   return true;

@@ -196,6 +196,7 @@ struct FileReplacement::State {
   std::string pending;  // the new content, when written in place
   uint64_t written = 0;  // bytes written to the temporary file
   uint64_t flushing = 0;  // bytes whose writing back to disk has been started
+  uint64_t flushed = 0;   // bytes known to be written back
   bool failed = false;
 
   ~State() {
@@ -246,12 +247,21 @@ bool FileReplacement::write(std::string_view data, std::string* err) {
   }
   s.written += data.size();
 #if defined(SYNC_FILE_RANGE_WRITE)
-  // Starts writing back what has piled up, so that the flush at commit has
-  // less left to wait for while the rest is still being produced.
+  // Content that comes in many pieces is written back to disk as it comes:
+  // each step starts the writing of what piled up since the last one and
+  // waits for the step before, so that the flush at commit has little left
+  // to wait for. (Errors are left to the flush, which reports them.)
   constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
   if (s.written - s.flushing >= kWritebackStep) {
     (void)::sync_file_range(s.tfd, static_cast<off_t>(s.flushing),
                             static_cast<off_t>(s.written - s.flushing), SYNC_FILE_RANGE_WRITE);
+    if (s.flushing > 0) {
+      (void)::sync_file_range(s.tfd, static_cast<off_t>(s.flushed),
+                              static_cast<off_t>(s.flushing - s.flushed),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+    s.flushed = s.flushing;
     s.flushing = s.written;
   }
 #endif

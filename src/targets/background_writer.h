@@ -1,0 +1,49 @@
+// Writes a long output into a file replacement on a helper thread, so that
+// producing the next piece goes on while the system copies the previous one
+// and writes it back to disk.
+#ifndef QBS_TARGETS_BACKGROUND_WRITER_H_
+#define QBS_TARGETS_BACKGROUND_WRITER_H_
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+
+class BackgroundWriter {
+ public:
+  // Writes into `file`, which must outlive the writer and be open.
+  explicit BackgroundWriter(platform::FileReplacement* file);
+  // Waits for the queued pieces, as finish() does.
+  ~BackgroundWriter();
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+  // Queues a copy of `piece`, waiting while every buffer is in use. Returns
+  // false once a write has failed.
+  bool put(std::string_view piece);
+  // Waits until every queued piece is written. Returns false with `*err`
+  // set ("write PATH: ...") when a write failed.
+  bool finish(std::string* err);
+
+ private:
+  void run();
+
+  static constexpr size_t kBuffers = 3;
+
+  platform::FileReplacement* file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> free_;  // buffers to fill
+  std::deque<std::string> queue_;  // filled buffers, in order
+  bool closing_ = false;
+  bool failed_ = false;
+  std::string error_;
+  std::thread helper_;  // last: started once everything above exists
+};
+
+#endif  // QBS_TARGETS_BACKGROUND_WRITER_H_
