@@ -29,6 +29,9 @@ constexpr size_t kMaxDepth = 10000;
 constexpr size_t kSupplyFrom = size_t{8} << 20;
 constexpr size_t kBlocksAhead = 4;
 
+// How far ahead of the scan the input is fetched.
+constexpr size_t kReadAhead = 2048;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c) {
@@ -139,12 +142,7 @@ class JsonReader {
   template <bool kBuild>
   bool parse(const char* p, std::string* err);
 
-  const char* skipBlanks(const char* p) const {
-    while (p < end_ && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
-      ++p;
-    }
-    return p;
-  }
+  const char* skipBlanks(const char* p) const { return scan::skipBlanks(p, end_); }
 
   // Sets `*err` for the byte at `p` (a blank at the end of the input).
   bool syntaxError(const char* p, std::string_view context, std::string* err) const {
@@ -351,6 +349,10 @@ after_value:
 const char* JsonReader::scanString(const char* p, unsigned* special, std::string* err) const {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(p + 1);
   const uint8_t* e = reinterpret_cast<const uint8_t*>(end_);
+  // The input is read once, front to back; asking for the bytes a little
+  // ahead keeps the reads from waiting on memory at every new page. (A
+  // prefetch past the end of the input is harmless: it never faults.)
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + kReadAhead));
   bool high = false;  // a byte of 0x80 or above was skipped
   unsigned escapes = 0;
   for (;;) {

@@ -60,6 +60,33 @@ inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) 
   return s;
 }
 
+inline bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Skips the blanks (space, line feed, carriage return, tab) from `p` on;
+// returns the first other byte, or `e`. Most calls skip nothing or a byte or
+// two; the long runs of indentation after a line end go sixteen at a time.
+inline const char* skipBlanks(const char* p, const char* e) {
+  while (p < e) {
+    char c = *p;
+    if (!isBlank(c)) return p;
+    ++p;
+    if (c == '\n') break;
+  }
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i blank = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFU;
+    if (others != 0) return p + std::countr_zero(others);
+    p += 16;
+  }
+#endif
+  while (p < e && isBlank(*p)) ++p;
+  return p;
+}
+
 #if defined(__SSE2__)
 // The writer's stops among the sixteen bytes `v`, one bit per byte: bytes
 // below 0x20, '"', '\\', '<', '>', '&' and 0xE2 (which may begin U+2028 or

@@ -48,6 +48,10 @@ TEST(JsonTest, RoundTrip) {
       {"null", "null"},
       {" null \n", "null"},
       {"{\"a\":[[1,[2,{\"y\":1,\"x\":2}]],3]}", "{\"a\":[[1,[2,{\"x\":2,\"y\":1}]],3]}"},
+      // Long runs of blanks (indentation) are skipped sixteen bytes at a time.
+      {"{\n                                \"b\" :\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t 1 ,\n"
+       "                    \"a\":[\n                   2\n                                 ]}",
+       "{\"a\":[2],\"b\":1}"},
   };
   for (const Case& c : kCases) EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
 }
@@ -205,6 +209,9 @@ TEST(JsonTest, Rejects) {
       {"{,}", "invalid character ',' looking for beginning of object key string"},
       {"{\"a\":1} x", "invalid character 'x' after top-level value"},
       {"{}}", "invalid character '}' after top-level value"},
+      {"{\n                      \v}", "invalid character '\\v' looking for beginning of object key string"},
+      {"{\"a\":1\n                   \f                 }",
+       "invalid character '\\f' after object key:value pair"},
       {"// note\n{}", "invalid character '/' looking for beginning of value"},
       {"{'a':1}", "invalid character '\\'' looking for beginning of object key string"},
       {"{\"a\":01}", "invalid character '1' after object key:value pair"},
