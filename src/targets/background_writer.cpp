@@ -1,9 +1,12 @@
 #include "targets/background_writer.h"
 
+#include <cstring>
 #include <utility>
 
-BackgroundWriter::BackgroundWriter(platform::FileReplacement* file)
-    : file_(file), free_(kBuffers), helper_([this] { run(); }) {}
+BackgroundWriter::BackgroundWriter(platform::FileReplacement* file) : file_(file) {
+  for (size_t i = 0; i < kBuffers; ++i) free_.push_back(Buffer{makeBlock(), 0});
+  helper_ = std::thread([this] { run(); });
+}
 
 BackgroundWriter::~BackgroundWriter() {
   std::string ignored;
@@ -14,10 +17,11 @@ bool BackgroundWriter::put(std::string_view piece) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return failed_ || !free_.empty(); });
   if (failed_) return false;
-  std::string buffer = std::move(free_.back());
+  Buffer buffer = std::move(free_.back());
   free_.pop_back();
   lock.unlock();
-  buffer.assign(piece);
+  std::memcpy(buffer.bytes.get(), piece.data(), piece.size());
+  buffer.size = piece.size();
   lock.lock();
   queue_.push_back(std::move(buffer));
   changed_.notify_all();
@@ -40,11 +44,11 @@ void BackgroundWriter::run() {
   for (;;) {
     changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
     if (queue_.empty()) return;  // closing, and everything is written
-    std::string buffer = std::move(queue_.front());
+    Buffer buffer = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
     std::string err;
-    bool ok = failed_ || file_->write(buffer, &err);
+    bool ok = failed_ || file_->write(std::string_view(buffer.bytes.get(), buffer.size), &err);
     lock.lock();
     if (!ok && !failed_) {
       failed_ = true;

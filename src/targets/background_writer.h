@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "targets/block_supply.h"
 
 class BackgroundWriter {
  public:
@@ -23,8 +24,8 @@ class BackgroundWriter {
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-  // Queues a copy of `piece`, waiting while every buffer is in use. Returns
-  // false once a write has failed.
+  // Queues a copy of `piece` (at most BlockSupply::kBlockBytes), waiting
+  // while every buffer is in use. Returns false once a write has failed.
   bool put(std::string_view piece);
   // Waits until every queued piece is written. Returns false with `*err`
   // set ("write PATH: ...") when a write failed.
@@ -34,16 +35,20 @@ class BackgroundWriter {
   void run();
 
   static constexpr size_t kBuffers = 3;
+  struct Buffer {
+    Block bytes;
+    size_t size = 0;
+  };
 
   platform::FileReplacement* file_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::string> free_;  // buffers to fill
-  std::deque<std::string> queue_;  // filled buffers, in order
+  std::vector<Buffer> free_;  // buffers to fill
+  std::deque<Buffer> queue_;  // filled buffers, in order
   bool closing_ = false;
   bool failed_ = false;
   std::string error_;
-  std::thread helper_;  // last: started once everything above exists
+  std::thread helper_;  // started once the buffers exist
 };
 
 #endif  // QBS_TARGETS_BACKGROUND_WRITER_H_

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,5 +45,13 @@ class BlockSupply {
   bool stop_ = false;
   std::thread helper_;  // last: started once everything above exists
 };
+
+// One block owned on its own, e.g. a buffer used over and over: one large
+// page costs one page fault where a buffer of small pages costs hundreds.
+struct BlockFree {
+  void operator()(char* block) const { BlockSupply::freeBlock(block); }
+};
+using Block = std::unique_ptr<char, BlockFree>;
+inline Block makeBlock() { return Block(static_cast<char*>(BlockSupply::newBlock())); }
 
 #endif  // QBS_TARGETS_BLOCK_SUPPLY_H_

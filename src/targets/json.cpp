@@ -80,10 +80,11 @@ namespace {
 class Output {
  public:
   explicit Output(const OutputSink& sink)
-      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
+      : sink_(sink), buffer_(makeBlock()), next_(buffer_.get()),
         end_(buffer_.get() + kBufferBytes) {}
 
   static constexpr size_t kBufferBytes = size_t{1} << 20;
+  static_assert(kBufferBytes <= BlockSupply::kBlockBytes);
 
   // Makes at least `n` bytes (at most kBufferBytes) free at next().
   bool room(size_t n) { return static_cast<size_t>(end_ - next_) >= n || flush(); }
@@ -104,7 +105,7 @@ class Output {
 
  private:
   const OutputSink& sink_;
-  std::unique_ptr<char[]> buffer_;
+  Block buffer_;
   char* next_;
   char* end_;
 };

@@ -7,8 +7,10 @@
 namespace json {
 
 // Puts the members in ascending key order and drops every member whose key
-// occurs again later (the last one wins). Returns the number kept.
-size_t MemberSorter::sort(const Document& doc, Member* first, size_t n) {
+// occurs again later (the last one wins), appending the members kept to
+// `store`. Returns the number kept.
+size_t MemberSorter::sort(const Document& doc, Member* first, size_t n,
+                          ChunkedArray<Member>* store) {
   // Keys compared by byte value; most keys of one object differ in their
   // first byte, which spares the call of a full comparison.
   auto compare = [&doc](const Member& a, const Member& b) {
@@ -21,8 +23,11 @@ size_t MemberSorter::sort(const Document& doc, Member* first, size_t n) {
   };
   size_t i = 1;
   while (i < n && compare(first[i - 1], first[i]) < 0) ++i;
-  if (i >= n) return n;  // already in order, no key repeated
-  if (n > 32) return sortLarge(doc, first, n);
+  if (i >= n) {  // already in order, no key repeated
+    store->append(first, n);
+    return n;
+  }
+  if (n > 32) return sortLarge(doc, first, n, store);
   // Insertion sort from the first member out of order: stable, and cheap for
   // the few members of an ordinary object.
   for (; i < n; ++i) {
@@ -39,6 +44,7 @@ size_t MemberSorter::sort(const Document& doc, Member* first, size_t n) {
     if (k + 1 < n && compare(first[k], first[k + 1]) == 0) continue;  // a later one wins
     first[kept++] = first[k];
   }
+  store->append(first, kept);
   return kept;
 }
 
@@ -49,7 +55,8 @@ size_t MemberSorter::sort(const Document& doc, Member* first, size_t n) {
 // after the prefix common to all keys, then, only within each run of members
 // whose keys agree on all bytes so far and go on, the next 24, and so on.
 // Every comparison is of integers; no key is compared byte by byte.
-size_t MemberSorter::sortLarge(const Document& doc, Member* first, size_t n) {
+size_t MemberSorter::sortLarge(const Document& doc, const Member* first, size_t n,
+                               ChunkedArray<Member>* store) {
   size_t total = 0;
   for (size_t i = 0; i < n; ++i) total += first[i].key.size();
   packedKeys_.resize(total);
@@ -129,13 +136,13 @@ size_t MemberSorter::sortLarge(const Document& doc, Member* first, size_t n) {
       i = j;
     }
   }
-  sorted_.clear();
-  sorted_.reserve(n);
+  size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    if ((entries_[i].order & kDropped) == 0) sorted_.push_back(first[entries_[i].order & kIndexMask]);
+    if ((entries_[i].order & kDropped) != 0) continue;
+    store->append(&first[entries_[i].order & kIndexMask], 1);
+    ++kept;
   }
-  std::copy(sorted_.begin(), sorted_.end(), first);
-  return sorted_.size();
+  return kept;
 }
 
 }  // namespace json

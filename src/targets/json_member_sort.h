@@ -17,15 +17,15 @@ namespace json {
 
 class MemberSorter {
  public:
-  // Orders the `n` members at `first`, whose keys are texts of `doc`, and
-  // drops every member whose key occurs again later. Returns the number of
-  // members kept, which stand at the front. Equal keys keep document order
-  // until then, so the one kept is the last. Scratch memory is kept for the
-  // next call.
-  size_t sort(const Document& doc, Member* first, size_t n);
+  // Orders the `n` members at `first`, whose keys are texts of `doc`, drops
+  // every member whose key occurs again later (the last one wins) and
+  // appends the members kept, in order, to `store`. Returns their number.
+  // `first` may be reordered. Scratch memory is kept for the next call.
+  size_t sort(const Document& doc, Member* first, size_t n, ChunkedArray<Member>* store);
 
  private:
-  size_t sortLarge(const Document& doc, Member* first, size_t n);
+  size_t sortLarge(const Document& doc, const Member* first, size_t n,
+                   ChunkedArray<Member>* store);
 
   static constexpr size_t kPrefixWords = 3;
   static constexpr size_t kPrefixBytes = kPrefixWords * 8;
@@ -48,7 +48,6 @@ class MemberSorter {
   LargeVector<SortEntry> entries_;
   LargeVector<KeyRef> keys_;  // by position in document order
   LargeVector<char> packedKeys_;
-  LargeVector<Member> sorted_;
 };
 
 }  // namespace json

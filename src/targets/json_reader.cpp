@@ -571,9 +571,10 @@ void JsonReader::closeArray() {
 void JsonReader::closeObject() {
   size_t start = frames_.back().start;
   frames_.pop_back();
-  size_t n = sorter_.sort(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start);
-  Value v = Value::make(Kind::kObject, doc_->members_.size(), n);
-  doc_->members_.append(pendingMembers_.data() + start, n);
+  size_t index = doc_->members_.size();
+  size_t n = sorter_.sort(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start,
+                          &doc_->members_);
+  Value v = Value::make(Kind::kObject, index, n);
   pendingMembers_.resize(start);
   addValue(v);
 }
