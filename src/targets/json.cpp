@@ -1,10 +1,12 @@
 // The JSON document's lookup and replacement, and the JSON writer.
 #include "targets/json.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -268,42 +270,86 @@ void prefetchMember(const Document& doc, const Member& m) {
   }
 }
 
-}  // namespace
+// Where the encoding stands: the containers open, innermost last, each with
+// the index of its next child to write.
+struct Frame {
+  Value container;
+  uint64_t next;
+};
 
-bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
-  err->clear();
-  Output out(sink);
+// The writing loop. Runs from the state `stack` until every container is
+// closed, or until the container open at depth `stopDepth` (0: the top
+// level) is about to write its child `stopAt`.
+class Encoder {
+ public:
+  Encoder(const Document& doc, std::vector<Frame>* stack, Output* out, std::string* err)
+      : doc_(doc), out_(*out), err_(err), stack_(stack) {}
 
-  struct Frame {
-    Value container;
-    uint64_t next;  // index of the next child to write
-  };
-  std::vector<Frame> stack;
+  static constexpr size_t kNoStop = ~size_t{0};
 
-  auto putString = [&](const Value& v) {
-    return putText(doc.text(v), (v.meta & Value::kValidUtf8) != 0, doc.readableEnd(v), &out);
-  };
+  // Writes `v` if it is a scalar, or opens it (run() goes on from there).
+  bool start(const Value& v) { return out_.room(kStepRoom) && emit(v); }
+
+  bool run(size_t stopDepth = kNoStop, uint64_t stopAt = 0) {
+    std::vector<Frame>* stack = stack_;
+    while (!stack->empty()) {
+      if (!out_.room(kStepRoom)) return false;
+      Frame& f = stack->back();
+      if (stack->size() == stopDepth + 1 && f.next == stopAt) return true;
+      bool object = f.container.kind() == Kind::kObject;
+      if (f.next == f.container.size()) {
+        out_.put(object ? '}' : ']');
+        stack->pop_back();
+        continue;
+      }
+      if (f.next > 0) out_.put(',');
+      if (object && f.next + kAhead < f.container.size()) {
+        prefetchMember(doc_, doc_.member(f.container, f.next + kAhead));
+      }
+      const Value* child;
+      if (object) {
+        const Member& m = doc_.member(f.container, f.next);
+        if (!putString(m.key) || !out_.room(kStepRoom)) return false;
+        out_.put(':');
+        child = &m.value;
+      } else {
+        child = &doc_.element(f.container, f.next);
+      }
+      ++f.next;
+      if (!emit(*child)) return false;  // may push a frame; `f` is not used after this
+    }
+    return true;
+  }
+
+ private:
+  // Room for every byte written at one step but a text's: a comma, a colon,
+  // a closing bracket and a number or literal.
+  static constexpr size_t kStepRoom = kMaxNumberText + 8;
+
+  bool putString(const Value& v) {
+    return putText(doc_.text(v), (v.meta & Value::kValidUtf8) != 0, doc_.readableEnd(v), &out_);
+  }
 
   // Writes a scalar whole, or opens a container and pushes its frame. Every
   // byte but a text's fits in the room asked for by the caller.
-  auto emit = [&](const Value& v) {
+  bool emit(const Value& v) {
     switch (v.kind()) {
       case Kind::kNull:
-        out.put("null");
+        out_.put("null");
         return true;
       case Kind::kFalse:
-        out.put("false");
+        out_.put("false");
         return true;
       case Kind::kTrue:
-        out.put("true");
+        out_.put("true");
         return true;
       case Kind::kNumber: {
-        double x = doc.number(v);
+        double x = doc_.number(v);
         if (!std::isfinite(x)) {
           std::string ignored;
-          return appendNumber(x, &ignored, err);  // fails, setting `*err`
+          return appendNumber(x, &ignored, err_);  // fails, setting `*err_`
         }
-        out.advance(formatNumber(x, out.next()));
+        out_.advance(formatNumber(x, out_.next()));
         return true;
       }
       case Kind::kString:
@@ -312,56 +358,114 @@ bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
       case Kind::kObject: {
         bool object = v.kind() == Kind::kObject;
         if (v.size() == 0) {
-          out.put(object ? "{}" : "[]");
+          out_.put(object ? "{}" : "[]");
         } else {
-          out.put(object ? '{' : '[');
-          stack.push_back(Frame{v, 0});
+          out_.put(object ? '{' : '[');
+          stack_->push_back(Frame{v, 0});
           if (object) {
-            for (uint64_t i = 1; i < kAhead && i < v.size(); ++i) prefetchMember(doc, doc.member(v, i));
+            for (uint64_t i = 1; i < kAhead && i < v.size(); ++i) {
+              prefetchMember(doc_, doc_.member(v, i));
+            }
           }
         }
         return true;
       }
     }
     return true;
-  };
-
-  // Room for every byte written at one step but a text's: a comma, a colon,
-  // a closing bracket and a number or literal.
-  constexpr size_t kStepRoom = kMaxNumberText + 8;
-  bool ok = out.room(kStepRoom) && emit(doc.root());
-  while (ok && !stack.empty()) {
-    if (!out.room(kStepRoom)) {
-      ok = false;
-      break;
-    }
-    Frame& f = stack.back();
-    bool object = f.container.kind() == Kind::kObject;
-    if (f.next == f.container.size()) {
-      out.put(object ? '}' : ']');
-      stack.pop_back();
-      continue;
-    }
-    if (f.next > 0) out.put(',');
-    if (object && f.next + kAhead < f.container.size()) {
-      prefetchMember(doc, doc.member(f.container, f.next + kAhead));
-    }
-    const Value* child;
-    if (object) {
-      const Member& m = doc.member(f.container, f.next);
-      if (!putString(m.key) || !out.room(kStepRoom)) {
-        ok = false;
-        break;
-      }
-      out.put(':');
-      child = &m.value;
-    } else {
-      child = &doc.element(f.container, f.next);
-    }
-    ++f.next;
-    ok = emit(*child);  // may push a frame; `f` is not used after this
   }
-  return ok && out.flush();
+
+  const Document& doc_;
+  Output& out_;
+  std::string* err_;
+  std::vector<Frame>* stack_;
+};
+
+// A document whose top level holds a container of this many children or
+// more is encoded in two halves at once, split in the middle of the largest
+// such container: the second half on a helper thread into memory blocks,
+// handed on once the first half is written.
+constexpr uint64_t kSplitFrom = 4096;
+
+// Output kept in memory: blocks filled to the brim, in order.
+class BlockChain {
+ public:
+  bool add(std::string_view piece) {
+    while (!piece.empty()) {
+      if (blocks_.empty() || used_ == BlockSupply::kBlockBytes) {
+        blocks_.push_back(makeBlock());
+        used_ = 0;
+      }
+      size_t n = std::min(piece.size(), BlockSupply::kBlockBytes - used_);
+      std::memcpy(blocks_.back().get() + used_, piece.data(), n);
+      used_ += n;
+      piece.remove_prefix(n);
+    }
+    return true;
+  }
+  // Hands every block to `sink` in order, freeing each once handed on.
+  bool drain(const OutputSink& sink) {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      size_t size = i + 1 == blocks_.size() ? used_ : BlockSupply::kBlockBytes;
+      // Pieces stay within the sink's megabyte.
+      for (size_t at = 0; at < size; at += Output::kBufferBytes) {
+        size_t n = std::min(Output::kBufferBytes, size - at);
+        if (!sink(std::string_view(blocks_[i].get() + at, n))) return false;
+      }
+      blocks_[i].reset();
+    }
+    return true;
+  }
+
+ private:
+  std::vector<Block> blocks_;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
+bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
+  err->clear();
+  Output out(sink);
+  std::vector<Frame> stack;
+  Encoder encoder(doc, &stack, &out, err);
+
+  // The split: the top level's member with the most children.
+  const Value& root = doc.root();
+  uint64_t splitMember = 0;
+  uint64_t splitSize = 0;
+  if (root.isObject()) {
+    for (uint64_t i = 0; i < root.size(); ++i) {
+      const Value& v = doc.member(root, i).value;
+      bool container = v.kind() == Kind::kObject || v.kind() == Kind::kArray;
+      if (container && v.size() > splitSize) {
+        splitMember = i;
+        splitSize = v.size();
+      }
+    }
+  }
+  if (splitSize < kSplitFrom) {
+    return encoder.start(root) && encoder.run() && out.flush();
+  }
+
+  // The second half: from the middle child of the split container on.
+  const Value& split = doc.member(root, splitMember).value;
+  BlockChain secondHalf;
+  std::string secondErr;
+  bool secondOk = false;
+  std::thread helper([&] {
+    OutputSink keep = [&](std::string_view piece) { return secondHalf.add(piece); };
+    Output secondOut(keep);
+    std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, split.size() / 2}};
+    Encoder second(doc, &secondStack, &secondOut, &secondErr);
+    secondOk = second.run() && secondOut.flush();
+  });
+  bool ok = encoder.start(root) && encoder.run(1, split.size() / 2) && out.flush();
+  helper.join();
+  if (ok && !secondOk) {
+    *err = secondErr;
+    return false;
+  }
+  return ok && secondHalf.drain(sink);
 }
 
 bool writeJson(const Document& doc, std::string* out, std::string* err) {

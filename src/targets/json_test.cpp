@@ -141,6 +141,20 @@ TEST(JsonTest, LongTextsCrossPieceBoundaries) {
   }
 }
 
+// A top level holding a container of thousands of children is written in
+// two halves at once; the halves must join exactly, whatever surrounds them.
+TEST(JsonTest, LargeContainersWrittenInHalves) {
+  std::string in = "{\"z\":[1,{}],\"m\":[";
+  std::string items;
+  for (int i = 0; i < 12345; ++i) {
+    if (i > 0) items += ',';
+    items += i % 3 == 0 ? "{\"k\":[" + std::to_string(i) + ",\"t\"]}" : std::to_string(i) + ".5";
+  }
+  in += items + "],\"a\":\"first\",\"n\":{\"b\":2,\"a\":1}}";
+  EXPECT_EQ(roundTrip(in),
+            "{\"a\":\"first\",\"m\":[" + items + "],\"n\":{\"a\":1,\"b\":2},\"z\":[1,{}]}");
+}
+
 TEST(JsonTest, Numbers) {
   static const Case kCases[] = {
       {"[1.0, 1.50, 1E2, -0.0, 0, -0, 100, 1e20]", "[1,1.5,100,-0,0,-0,100,100000000000000000000]"},
