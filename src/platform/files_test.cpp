@@ -55,6 +55,56 @@ TEST(Files, ReadErrorsNameTheOperationAndPath) {
   EXPECT_EQ(out, big);
 }
 
+TEST(Files, FileBytesMappedOrRead) {
+  TempDir dir;
+  // Below and above the size from which files are mapped rather than read.
+  for (size_t size : {size_t{0}, size_t{5}, size_t{3} << 20}) {
+    std::string content(size, 'x');
+    for (size_t i = 0; i < size; i += 4093) content[i] = static_cast<char>('a' + i % 26);
+    dir.write("f", content);
+    platform::FileBytes bytes;
+    std::string err;
+    ASSERT_TRUE(platform::readFileBytes(dir.file("f"), &bytes, &err)) << err;
+    // Moved, the bytes stay where they were.
+    const char* at = bytes.data();
+    platform::FileBytes moved = std::move(bytes);
+    EXPECT_EQ(moved.data(), at);
+    EXPECT_TRUE(moved.view() == content) << size;
+  }
+  platform::FileBytes bytes;
+  std::string err;
+  EXPECT_FALSE(platform::readFileBytes(dir.file("nope"), &bytes, &err));
+  EXPECT_EQ(err, "open " + dir.file("nope") + ": No such file or directory");
+  EXPECT_FALSE(platform::readFileBytes(dir.path(), &bytes, &err));
+  EXPECT_EQ(err, "read " + dir.path() + ": Is a directory");
+}
+
+TEST(Files, ReplacementInPiecesAndAbandoned) {
+  TempDir dir;
+  dir.write("f", "old");
+  std::string err;
+  {
+    platform::FileReplacement file;
+    ASSERT_TRUE(file.open(dir.file("f"), &err)) << err;
+    ASSERT_TRUE(file.write("new ", &err)) << err;
+    // Pieces past the writeback step, so that it is taken more than once.
+    std::string big(9u << 20, 'z');
+    ASSERT_TRUE(file.write(big, &err)) << err;
+    ASSERT_TRUE(file.write(big, &err)) << err;
+    EXPECT_EQ(dir.read("f"), "old");  // nothing shows before the commit
+    ASSERT_TRUE(file.commit(&err)) << err;
+  }
+  EXPECT_EQ(dir.read("f").size(), 4 + (18u << 20));
+  {
+    platform::FileReplacement file;
+    ASSERT_TRUE(file.open(dir.file("f"), &err)) << err;
+    ASSERT_TRUE(file.write("abandoned", &err)) << err;
+  }
+  EXPECT_EQ(dir.read("f").substr(0, 5), "new z");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()), 1);
+}
+
 TEST(Files, ReplaceKeepsModeAndLinks) {
   TempDir dir;
   dir.write("target", "old content that is longer");

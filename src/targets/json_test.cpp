@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <random>
@@ -153,6 +154,65 @@ TEST(JsonTest, LargeContainersWrittenInHalves) {
   in += items + "],\"a\":\"first\",\"n\":{\"b\":2,\"a\":1}}";
   EXPECT_EQ(roundTrip(in),
             "{\"a\":\"first\",\"m\":[" + items + "],\"n\":{\"a\":1,\"b\":2},\"z\":[1,{}]}");
+}
+
+// A document of megabytes: its stores grow block by block from the reader's
+// helper, its texts with escapes fill several arena chunks, its large object
+// is sorted and written in halves.
+TEST(JsonTest, LargeDocumentRoundTrip) {
+  const int kEntries = 60000;
+  std::vector<int> order(kEntries);
+  for (int i = 0; i < kEntries; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(3));
+  auto key = [](int i) {
+    std::string digits = std::to_string(i);
+    std::string k = "k";
+    k.append(6 - digits.size(), '0');
+    k += digits;
+    return k;
+  };
+  const std::string xs(60, 'x');
+  auto entry = [&xs](int i, bool canonical) {
+    std::string n = std::to_string(i);
+    std::string e;
+    if (canonical) {
+      e += "{\"a\":\"caf\xC3\xA9 ";
+      e += n;
+      e += "\\n\",\"b\":[";
+      e += n;
+      e += ",true,null],\"c\":{\"d\":\"";
+      e += xs;
+      e += "\"}}";
+    } else {
+      e += "{\n    \"c\": {\"d\": \"";
+      e += xs;
+      e += "\"},\n    \"b\": [";
+      e += n;
+      e += ", true, null],\n    \"a\": \"caf\\u00e9 ";
+      e += n;
+      e += "\\n\"\n  }";
+    }
+    return e;
+  };
+  std::string in = "{\"p\": {";
+  for (int i = 0; i < kEntries; ++i) {
+    in += i > 0 ? ",\n  \"" : "\n  \"";
+    in += key(order[i]);
+    in += "\": ";
+    in += entry(order[i], false);
+  }
+  in += "}}";
+  ASSERT_GE(in.size(), size_t{8} << 20);
+  std::string expected = "{\"p\":{";
+  for (int i = 0; i < kEntries; ++i) {
+    if (i > 0) expected += ',';
+    expected += '"';
+    expected += key(i);
+    expected += "\":";
+    expected += entry(i, true);
+  }
+  expected += "}}";
+  EXPECT_TRUE(roundTrip(in) == expected);
 }
 
 TEST(JsonTest, Numbers) {

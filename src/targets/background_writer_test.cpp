@@ -1,0 +1,61 @@
+#include "targets/background_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "tool_runner.h"
+
+namespace {
+
+using testing_util::TempDir;
+
+TEST(BackgroundWriter, WritesPiecesInOrder) {
+  TempDir dir;
+  std::string err;
+  platform::FileReplacement file;
+  ASSERT_TRUE(file.open(dir.file("out"), &err)) << err;
+  std::string expected;
+  {
+    BackgroundWriter writer(&file);
+    for (int i = 0; i < 200; ++i) {
+      std::string piece(1000 + i * 37, static_cast<char>('a' + i % 26));
+      expected += piece;
+      ASSERT_TRUE(writer.put(piece));
+    }
+    ASSERT_TRUE(writer.finish(&err)) << err;
+  }
+  ASSERT_TRUE(file.commit(&err)) << err;
+  EXPECT_TRUE(dir.read("out") == expected);
+}
+
+TEST(BackgroundWriter, FailedWriteStopsTheProducerAndIsReported) {
+  TempDir dir;
+  dir.write("out", "keep me");
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit low = {100000, old.rlim_max};
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  std::string err;
+  bool stopped = false;
+  {
+    platform::FileReplacement file;
+    ASSERT_TRUE(file.open(dir.file("out"), &err)) << err;
+    BackgroundWriter writer(&file);
+    std::string piece(65536, 'x');
+    // Once the helper has failed, put() refuses; until then it may accept a
+    // few more pieces into its buffers.
+    for (int i = 0; i < 1000 && !stopped; ++i) stopped = !writer.put(piece);
+    EXPECT_FALSE(writer.finish(&err));
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(err, "write " + dir.file("out") + ": File too large");
+  EXPECT_EQ(dir.read("out"), "keep me");
+}
+
+}  // namespace
