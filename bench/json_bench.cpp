@@ -61,12 +61,18 @@ void writeBench(benchmark::State& state, const char* name) {
     state.SkipWithError(err.c_str());
     return;
   }
-  std::string out;
+  // The encoding alone: the pieces are counted, not kept.
+  size_t written = 0;
+  json::OutputSink count = [&written](std::string_view piece) {
+    written += piece.size();
+    return true;
+  };
   for (auto _ : state) {
-    if (!json::writeJson(doc, &out, &err)) state.SkipWithError(err.c_str());
-    benchmark::DoNotOptimize(out.data());
+    written = 0;
+    if (!json::writeJson(doc, count, &err)) state.SkipWithError(err.c_str());
+    benchmark::DoNotOptimize(written);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
 }
 
 BENCHMARK_CAPTURE(readBench, pkg_1m, "pkg_1m.json")->Unit(benchmark::kMillisecond);
