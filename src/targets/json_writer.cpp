@@ -23,14 +23,30 @@ namespace {
 // what it may need at most and then stores through a plain pointer.
 class Output {
  public:
-  explicit Output(const OutputSink& sink)
-      : sink_(sink), buffer_(makeBlock()), next_(buffer_.get()),
-        end_(buffer_.get() + kBufferBytes) {}
+  // A large output gets a megabyte on a large page; a small one a buffer of
+  // kSmallBufferBytes from the heap, of which only the pages written are
+  // ever touched.
+  Output(const OutputSink& sink, bool large)
+      : sink_(sink),
+        large_(large),
+        buffer_(large ? static_cast<char*>(BlockSupply::newBlock()) : new char[kSmallBufferBytes]),
+        next_(buffer_),
+        end_(buffer_ + (large ? kBufferBytes : kSmallBufferBytes)) {}
+  ~Output() {
+    if (large_) {
+      BlockSupply::freeBlock(buffer_);
+    } else {
+      delete[] buffer_;
+    }
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
   static constexpr size_t kBufferBytes = size_t{1} << 20;
+  static constexpr size_t kSmallBufferBytes = size_t{256} << 10;
   static_assert(kBufferBytes <= BlockSupply::kBlockBytes);
 
-  // Makes at least `n` bytes (at most kBufferBytes) free at next().
+  // Makes at least `n` bytes (at most kSmallBufferBytes) free at next().
   bool room(size_t n) { return static_cast<size_t>(end_ - next_) >= n || flush(); }
   char* next() const { return next_; }
   void advance(char* to) { next_ = to; }
@@ -42,14 +58,15 @@ class Output {
 
   // Hands what the buffer holds to the sink.
   bool flush() {
-    std::string_view piece(buffer_.get(), static_cast<size_t>(next_ - buffer_.get()));
-    next_ = buffer_.get();
+    std::string_view piece(buffer_, static_cast<size_t>(next_ - buffer_));
+    next_ = buffer_;
     return piece.empty() || sink_(piece);
   }
 
  private:
   const OutputSink& sink_;
-  Block buffer_;
+  const bool large_;
+  char* const buffer_;
   char* next_;
   char* end_;
 };
@@ -79,6 +96,7 @@ char* putEscapedByte(uint8_t c, char* o) {
 // asking for the room its worst case needs (six output bytes per byte).
 constexpr size_t kTextPiece = 32768;
 constexpr size_t kPieceRoom = 6 * kTextPiece + 32;
+static_assert(kPieceRoom <= Output::kSmallBufferBytes);
 
 // Writes the bytes [p, stop) of a text that ends at `e` (a sequence begun
 // before `stop` is completed past it) and returns where it stopped. `valid`
@@ -367,7 +385,8 @@ class BlockChain {
 
 bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
   err->clear();
-  Output out(sink);
+  // Inputs from a megabyte on make outputs worth a buffer on a large page.
+  Output out(sink, doc.inputSize() >= Output::kBufferBytes);
   std::vector<Frame> stack;
   Encoder encoder(doc, &stack, &out, err);
 
@@ -396,7 +415,7 @@ bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
   bool secondOk = false;
   std::thread helper([&] {
     OutputSink keep = [&](std::string_view piece) { return secondHalf.add(piece); };
-    Output secondOut(keep);
+    Output secondOut(keep, true);
     std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, split.size() / 2}};
     Encoder second(doc, &secondStack, &secondOut, &secondErr);
     secondOk = second.run() && secondOut.flush();
