@@ -189,15 +189,18 @@ constexpr uint64_t kAhead = 4;
 constexpr size_t kLine = 64;
 constexpr size_t kMaxFetch = 1024;
 
+// Fetches the lines of [from, from + bytes), at most kMaxFetch bytes. The
+// range may stray outside the memory it is meant for: a prefetch never
+// faults, so the addresses are only computed, never used otherwise.
 void prefetchRange(const void* from, size_t bytes) {
 #if defined(__GNUC__)
   // Keeps the requests where they stand: moved next to the loads they are
   // meant to precede, they come too late to help.
   asm volatile("" ::: "memory");
 #endif
-  const char* p = static_cast<const char*>(from);
+  uintptr_t p = reinterpret_cast<uintptr_t>(from);
   if (bytes > kMaxFetch) bytes = kMaxFetch;
-  for (size_t i = 0; i < bytes; i += kLine) __builtin_prefetch(p + i);
+  for (size_t i = 0; i < bytes; i += kLine) __builtin_prefetch(reinterpret_cast<const void*>(p + i));
 }
 
 void prefetchMember(const Document& doc, const Member& m) {
@@ -216,8 +219,10 @@ void prefetchMember(const Document& doc, const Member& m) {
     case Kind::kObject:
       prefetchRange(key, kMaxFetch);
       if (m.value.size() > 0) {
-        const Member* first = &doc.member(m.value, 0);
-        prefetchRange(reinterpret_cast<const char*>(first) - 256, 256 + m.value.size() * sizeof(Member));
+        // Its children's records were stored just before its own.
+        uintptr_t first = reinterpret_cast<uintptr_t>(&doc.member(m.value, 0));
+        prefetchRange(reinterpret_cast<const void*>(first - 256),
+                      256 + m.value.size() * sizeof(Member));
       }
       return;
     case Kind::kArray:
