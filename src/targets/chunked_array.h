@@ -35,6 +35,25 @@ class ChunkedArray {
   T& operator[](size_t i) { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
   const T& operator[](size_t i) const { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
 
+  // Makes an empty array start at index `base` (a multiple of kChunk): the
+  // indices below it are never to be used. Another array can then adopt it.
+  void startAt(size_t base) {
+    chunks_.resize(base >> kShift);
+    size_ = base;
+  }
+
+  // Takes over the items of `other`, which starts at `otherBase` (see
+  // startAt()), at least size(): its items keep their indices, and those
+  // between size() and `otherBase` are never to be used.
+  void adopt(ChunkedArray&& other, size_t otherBase) {
+    size_t first = otherBase >> kShift;
+    if (chunks_.size() < first) chunks_.resize(first);
+    for (size_t i = first; i < other.chunks_.size(); ++i) chunks_.push_back(std::move(other.chunks_[i]));
+    size_ = other.size_;
+    other.chunks_.clear();
+    other.size_ = 0;
+  }
+
   void append(const T* items, size_t n) {
     while (n > 0) {
       size_t offset = size_ & (kChunk - 1);

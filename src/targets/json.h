@@ -85,6 +85,13 @@ class TextArena {
   // Takes chunks of a large page from `supply` (nullptr: allocates them).
   void useSupply(BlockSupply* supply) { supply_ = supply; }
 
+  // Takes over the chunks of `other`, whose texts stay where they are.
+  void adopt(TextArena&& other) {
+    for (auto& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+    other.chunks_.clear();
+    other.next_ = other.end_ = nullptr;
+  }
+
  private:
   void grow(size_t n);
 

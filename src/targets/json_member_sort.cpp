@@ -69,17 +69,37 @@ size_t MemberSorter::sortLarge(const Document& doc, const Member* first, size_t 
     offset += key.size();
   }
   const char* packed = packedKeys_.data();
-  size_t common = keys_[0].length;
-  for (size_t i = 1; i < n && common > 0; ++i) {
+  // The empty key (a lock file's root package, say) would leave no prefix
+  // common to all keys: it is set aside, and comes first.
+  constexpr size_t kNone = ~size_t{0};
+  size_t lastEmpty = kNone;
+  size_t nonEmpty = 0;
+  size_t common = 0;
+  const char* reference = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    size_t length = keys_[i].length;
+    if (length == 0) {
+      lastEmpty = i;
+      continue;
+    }
     const char* key = packed + keys_[i].offset;
-    size_t limit = std::min(common, keys_[i].length);
-    size_t j = 0;
-    while (j < limit && key[j] == packed[keys_[0].offset + j]) ++j;
-    common = j;
+    if (reference == nullptr) {
+      reference = key;
+      common = length;
+    } else {
+      size_t limit = std::min(common, length);
+      size_t j = 0;
+      while (j < limit && key[j] == reference[j]) ++j;
+      common = j;
+    }
+    ++nonEmpty;
   }
 
-  entries_.resize(n);
-  for (size_t i = 0; i < n; ++i) entries_[i].order = i;
+  entries_.resize(nonEmpty);
+  for (size_t i = 0, e = 0; i < n; ++i) {
+    if (keys_[i].length > 0) entries_[e++].order = i;
+  }
+  n = nonEmpty;
   struct Run {
     size_t begin;
     size_t end;
@@ -137,6 +157,10 @@ size_t MemberSorter::sortLarge(const Document& doc, const Member* first, size_t 
     }
   }
   size_t kept = 0;
+  if (lastEmpty != kNone) {
+    store->append(&first[lastEmpty], 1);
+    ++kept;
+  }
   for (size_t i = 0; i < n; ++i) {
     if ((entries_[i].order & kDropped) != 0) continue;
     store->append(&first[entries_[i].order & kIndexMask], 1);

@@ -7,14 +7,17 @@
 // are remembered, the first one only, and returned at the end, so that a
 // grammar error later in the input still wins.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "targets/json.h"
 #include "targets/json_member_sort.h"
 #include "targets/json_number.h"
+#include "targets/json_split.h"
 #include "targets/json_scan.h"
 #include "targets/json_utf8.h"
 #include "targets/large_vector.h"
@@ -24,9 +27,9 @@ namespace {
 
 constexpr size_t kMaxDepth = 10000;
 
-// Inputs from this size on get a helper that readies memory blocks, a few
-// ahead of need.
-constexpr size_t kSupplyFrom = size_t{8} << 20;
+// Inputs from this size on are read in two halves at once, and a helper
+// readies memory blocks for both, a few ahead of need.
+constexpr size_t kLargeFrom = size_t{8} << 20;
 constexpr size_t kBlocksAhead = 4;
 
 // How far ahead of the scan the input is fetched.
@@ -107,39 +110,113 @@ const char* kindName(char first) {
 class JsonReader {
  public:
   // Gives `input` to a fresh `*doc` and reads it.
-  static bool run(platform::FileBytes input, Document* doc, std::string* err) {
+  // `splitFrom`: where to look for the split comma (kMiddle: past the middle
+  // of a large input, none in a small one).
+  static constexpr size_t kMiddle = ~size_t{0};
+  static bool run(platform::FileBytes input, Document* doc, std::string* err,
+                  size_t splitFrom = kMiddle) {
     *doc = Document();
     doc->input_ = std::move(input);
-    bool ok;
-    if (doc->input_.size() >= kSupplyFrom) {
-      // A large document's stores grow by many blocks; a helper readies them.
-      BlockSupply supply(kBlocksAhead);
-      doc->members_.useSupply(&supply);
-      doc->elements_.useSupply(&supply);
-      doc->arena_.useSupply(&supply);
-      ok = JsonReader(doc).read(err);
-      doc->members_.useSupply(nullptr);
-      doc->elements_.useSupply(nullptr);
-      doc->arena_.useSupply(nullptr);
-    } else {
-      ok = JsonReader(doc).read(err);
+    if (splitFrom == kMiddle && doc->input_.size() < kLargeFrom) {
+      bool ok = JsonReader(doc).read(err);
+      if (!ok) *doc = Document();
+      return ok;
     }
+    // A large document's stores grow by many blocks: a helper readies them.
+    BlockSupply supply(kBlocksAhead);
+    doc->members_.useSupply(&supply);
+    doc->elements_.useSupply(&supply);
+    doc->arena_.useSupply(&supply);
+    JsonReader reader(doc);
+    // Its second half is read at the same time by another reader, from the
+    // first comma that ends a line past the middle (see readTail()).
+    Document part;
+    part.members_.useSupply(&supply);
+    part.elements_.useSupply(&supply);
+    part.arena_.useSupply(&supply);
+    JsonReader tail(&part, reader.begin_, reader.end_);
+    std::atomic<bool> cancel{false};
+    Tail job{&tail, &cancel, {}, false, 0, 0};
+    const char* first = scan::skipBlanks(reader.begin_, reader.end_);
+    if (splitFrom == kMiddle) splitFrom = doc->input_.size() / 2;
+    if (const char* comma = findSplit(reader.begin_ + std::min(splitFrom, doc->input_.size()),
+                                      reader.begin_, reader.end_);
+        comma != nullptr && first < comma && *first == '{') {
+      // The tail's containers get indices past any this reader can give
+      // before the comma (each member takes two bytes of its own at least,
+      // each element one), so that its stores can be taken over as they are.
+      size_t before = static_cast<size_t>(comma - reader.begin_);
+      job.memberBase = roundUp(before / 2 + 1, ChunkedArray<Member>::kChunk);
+      job.elementBase = roundUp(before + 1, ChunkedArray<Value>::kChunk);
+      part.members_.startAt(job.memberBase);
+      part.elements_.startAt(job.elementBase);
+      tail.cancel_ = &cancel;
+      reader.tail_ = &job;
+      reader.splitComma_ = comma;
+      job.thread = std::thread([&job, comma] { job.ok = job.reader->readTail(comma + 1); });
+    }
+    bool ok = reader.read(err);
+    cancel = true;
+    if (job.thread.joinable()) job.thread.join();
+    doc->members_.useSupply(nullptr);
+    doc->elements_.useSupply(nullptr);
+    doc->arena_.useSupply(nullptr);
     if (!ok) *doc = Document();
     return ok;
   }
 
  private:
   explicit JsonReader(Document* doc)
-      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()) {}
+      : JsonReader(doc, doc->input_.data(), doc->input_.data() + doc->input_.size()) {}
+  // A reader of the bytes [begin, end), building into `doc`.
+  JsonReader(Document* doc, const char* begin, const char* end)
+      : doc_(doc), begin_(begin), end_(end) {}
 
   bool read(std::string* err);
+
+  // The second half of a large input: another reader starts right after a
+  // comma that ends a line (a line end is never inside a valid string, so
+  // the comma is one between two members or elements) and reads to the end
+  // of the input. It cannot know the containers open at that comma, so it
+  // keeps what it reads at their level as items, and notes each bracket
+  // that closes one of them. When this reader reaches the same comma, it
+  // checks the items and brackets against its own open containers and, if
+  // everything fits, takes them over as if it had read them itself.
+  // Anything that does not fit (a syntax error past the comma among others)
+  // makes this reader go on alone from the comma, which gives exactly the
+  // errors of a reading from the start.
+  struct TailItem {
+    Member member;  // an element has no key
+    bool hasKey;
+  };
+  struct TailLevel {
+    size_t end;   // its items end here in tailItems_ (they begin at the last level's end)
+    char closer;  // the bracket that closed it
+  };
+  struct Tail {
+    JsonReader* reader;
+    std::atomic<bool>* cancel;
+    std::thread thread;
+    bool ok;
+    size_t memberBase;   // the first index of the tail's member store
+    size_t elementBase;  // and of its element store
+  };
+  static size_t roundUp(size_t n, size_t step) { return (n + step - 1) / step * step; }
+  static const char* findSplit(const char* from, const char* begin, const char* end);
+  bool readTail(const char* p);
+  bool mergeTail();
+  void addTailValue(const Value& v);
+  void noteTailDepth();
 
   struct Frame {
     bool isObject;
     size_t start;  // first scratch slot of this container's children
   };
 
-  template <bool kBuild>
+  // kCheck only checks the grammar; kBuild builds the document; kTail reads
+  // the tail of a split input (see readTail()).
+  enum class Mode { kCheck, kBuild, kTail };
+  template <Mode kMode>
   bool parse(const char* p, std::string* err);
 
   const char* skipBlanks(const char* p) const { return scan::skipBlanks(p, end_); }
@@ -174,7 +251,11 @@ class JsonReader {
 
   void addValue(const Value& v) {
     if (frames_.empty()) {
-      doc_->root_ = v;
+      if (cancel_ != nullptr) {
+        addTailValue(v);
+      } else {
+        doc_->root_ = v;
+      }
     } else if (frames_.back().isObject) {
       pendingMembers_.back().value = v;
     } else {
@@ -187,6 +268,17 @@ class JsonReader {
   Document* doc_;
   const char* begin_;
   const char* end_;
+  // Reading the first half: the comma where the tail begins, and its reader.
+  const char* splitComma_ = nullptr;
+  Tail* tail_ = nullptr;
+  // Reading the tail: what was read at the levels of the containers open at
+  // the comma, and how deep it went below them.
+  std::atomic<bool>* cancel_ = nullptr;
+  LargeVector<TailItem> tailItems_;
+  std::vector<TailLevel> tailLevels_;
+  bool awaitingValue_ = false;  // the last item is a key whose value is being read
+  bool afterCloser_ = false;    // the last thing read at the levels was a bracket
+  int64_t tailMaxExcess_ = 0;   // max of open containers less levels closed
   std::vector<Frame> frames_;
   LargeVector<Member> pendingMembers_;
   LargeVector<Value> pendingElements_;
@@ -198,13 +290,13 @@ bool JsonReader::read(std::string* err) {
   const char* p = skipBlanks(begin_);
   if (p < end_ && *p != '{' && *p != 'n') {
     // The top level cannot be kept; only the grammar is checked.
-    if (!parse<false>(p, err)) return false;
+    if (!parse<Mode::kCheck>(p, err)) return false;
     *err = "json: cannot unmarshal ";
     *err += kindName(*p);
     *err += " into value of type object";
     return false;
   }
-  if (!parse<true>(p, err)) return false;
+  if (!parse<Mode::kBuild>(p, err)) return false;
   if (!decodeError_.empty()) {
     *err = decodeError_;
     return false;
@@ -212,18 +304,25 @@ bool JsonReader::read(std::string* err) {
   return true;
 }
 
-template <bool kBuild>
+template <JsonReader::Mode kMode>
 bool JsonReader::parse(const char* p, std::string* err) {
+  constexpr bool kBuild = kMode != Mode::kCheck;
+  constexpr bool kTail = kMode == Mode::kTail;
+  if (kTail) goto tail_item;  // a plain if: the label is used in every mode
   // Each label is one place of the grammar; `p` stands on the next byte to
   // look at. Blanks before a value are skipped by whoever jumps to `value`.
 value:
   if (p == end_) return endOfInput(err);
+  if constexpr (kTail) {
+    if (cancel_->load(std::memory_order_relaxed)) return false;
+  }
   switch (*p) {
     case '{':
       if (frames_.size() == kMaxDepth) {
         return syntaxError(p, "exceeded max depth", err);
       }
       frames_.push_back(Frame{true, pendingMembers_.size()});
+      if constexpr (kTail) noteTailDepth();
       p = skipBlanks(p + 1);
       if (p == end_) return endOfInput(err);
       if (*p == '}') {
@@ -244,6 +343,7 @@ value:
         return syntaxError(p, "exceeded max depth", err);
       }
       frames_.push_back(Frame{false, pendingElements_.size()});
+      if constexpr (kTail) noteTailDepth();
       p = skipBlanks(p + 1);
       if (p == end_) return endOfInput(err);
       if (*p == ']') {
@@ -306,12 +406,31 @@ key : {
 after_value:
   p = skipBlanks(p);
   if (frames_.empty()) {
-    if (p != end_) return syntaxError(p, "after top-level value", err);
-    return true;
+    if constexpr (kTail) {
+      // At the levels of the containers open at the split comma.
+      if (p == end_) return afterCloser_;  // complete only once they are closed
+      if (*p == ',') {
+        ++p;
+        goto tail_item;
+      }
+      if (*p == '}' || *p == ']') {
+        tailLevels_.push_back(TailLevel{tailItems_.size(), *p});
+        afterCloser_ = true;
+        ++p;
+        goto after_value;
+      }
+      return false;
+    } else {
+      if (p != end_) return syntaxError(p, "after top-level value", err);
+      return true;
+    }
   }
   if (p == end_) return endOfInput(err);
   if (frames_.back().isObject) {
     if (*p == ',') {
+      if constexpr (kMode == Mode::kBuild) {
+        if (p == splitComma_ && mergeTail()) return true;
+      }
       p = skipBlanks(p + 1);
       if (p == end_) return endOfInput(err);
       if (*p != '"') {
@@ -331,6 +450,9 @@ after_value:
     return syntaxError(p, "after object key:value pair", err);
   }
   if (*p == ',') {
+    if constexpr (kMode == Mode::kBuild) {
+      if (p == splitComma_ && mergeTail()) return true;
+    }
     p = skipBlanks(p + 1);
     goto value;
   }
@@ -344,6 +466,29 @@ after_value:
     goto after_value;
   }
   return syntaxError(p, "after array element", err);
+
+tail_item : {
+  // At the levels of the containers open at the split comma, after a comma:
+  // a member (a key and a colon) or an element.
+  afterCloser_ = false;
+  p = skipBlanks(p);
+  if (p == end_) return false;
+  if (*p != '"') goto value;
+  unsigned special = 0;
+  const char* next = scanString(p, &special, err);
+  if (next == nullptr) return false;
+  Value text = makeText(p + 1, next - 1, special);
+  const char* colon = skipBlanks(next);
+  if (colon < end_ && *colon == ':') {
+    tailItems_.push_back(TailItem{Member{text, Value::make(Kind::kNull, 0, 0)}, true});
+    awaitingValue_ = true;
+    p = skipBlanks(colon + 1);
+    goto value;
+  }
+  addTailValue(text);
+  p = next;
+  goto after_value;
+}
 }
 
 const char* JsonReader::scanString(const char* p, unsigned* special, std::string* err) const {
@@ -558,6 +703,95 @@ Value JsonReader::makeNumber(const char* p, const char* e) {
   return Value::make(Kind::kNumber, std::bit_cast<uint64_t>(d), 0);
 }
 
+// The comma where an input is split: the first one that ends a line
+// (blanks may stand between them) from `from` on, or nullptr.
+const char* JsonReader::findSplit(const char* from, const char* begin, const char* end) {
+  constexpr int kLinesTried = 4096;
+  const char* p = from;
+  for (int i = 0; i < kLinesTried && p < end; ++i) {
+    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lineEnd == nullptr) return nullptr;
+    const char* q = lineEnd;
+    while (q > begin && scan::isBlank(q[-1])) --q;
+    if (q > begin && q[-1] == ',') return q - 1;
+    p = lineEnd + 1;
+  }
+  return nullptr;
+}
+
+// Reads from `p`, just after the split comma, to the end of the input.
+bool JsonReader::readTail(const char* p) {
+  std::string err;  // unused: a tail that fails is only dropped
+  return parse<Mode::kTail>(p, &err);
+}
+
+void JsonReader::noteTailDepth() {
+  int64_t excess = static_cast<int64_t>(frames_.size()) - static_cast<int64_t>(tailLevels_.size());
+  if (excess > tailMaxExcess_) tailMaxExcess_ = excess;
+}
+
+void JsonReader::addTailValue(const Value& v) {
+  if (awaitingValue_) {
+    tailItems_.back().member.value = v;
+    awaitingValue_ = false;
+  } else {
+    tailItems_.push_back(TailItem{Member{Value::make(Kind::kNull, 0, 0), v}, false});
+  }
+}
+
+// At the split comma: takes over what the tail's reader read if it fits the
+// containers open here, closing them; returns false, having changed
+// nothing, if it does not.
+bool JsonReader::mergeTail() {
+  splitComma_ = nullptr;
+  tail_->thread.join();
+  const JsonReader& t = *tail_->reader;
+  size_t depth = frames_.size();
+  if (!tail_->ok || t.tailLevels_.size() != depth ||
+      static_cast<int64_t>(depth) + t.tailMaxExcess_ > static_cast<int64_t>(kMaxDepth)) {
+    return false;
+  }
+  size_t from = 0;
+  for (size_t k = 0; k < depth; ++k) {
+    bool object = frames_[depth - 1 - k].isObject;
+    const TailLevel& level = t.tailLevels_[k];
+    if (level.closer != (object ? '}' : ']')) return false;
+    for (size_t i = from; i < level.end; ++i) {
+      if (t.tailItems_[i].hasKey != object) return false;
+    }
+    from = level.end;
+  }
+
+  // The tail's stores start past any index used here: they are taken over
+  // whole, their containers' indices unchanged.
+  Document& part = *t.doc_;
+  doc_->members_.adopt(std::move(part.members_), tail_->memberBase);
+  doc_->elements_.adopt(std::move(part.elements_), tail_->elementBase);
+  doc_->arena_.adopt(std::move(part.arena_));
+
+  from = 0;
+  for (size_t k = 0; k < depth; ++k) {
+    const TailLevel& level = t.tailLevels_[k];
+    bool object = frames_.back().isObject;
+    for (size_t i = from; i < level.end; ++i) {
+      const Member& m = t.tailItems_[i].member;
+      if (object) {
+        pendingMembers_.push_back(m);
+      } else {
+        pendingElements_.push_back(m.value);
+      }
+    }
+    from = level.end;
+    if (object) {
+      closeObject();
+    } else {
+      closeArray();
+    }
+  }
+  if (decodeError_.empty()) decodeError_ = t.decodeError_;
+  return true;
+}
+
 void JsonReader::closeArray() {
   size_t start = frames_.back().start;
   frames_.pop_back();
@@ -585,6 +819,10 @@ bool readJson(platform::FileBytes input, Document* doc, std::string* err) {
 
 bool readJson(std::string input, Document* doc, std::string* err) {
   return JsonReader::run(platform::FileBytes(std::move(input)), doc, err);
+}
+
+bool readJsonSplitAt(std::string input, size_t from, Document* doc, std::string* err) {
+  return JsonReader::run(platform::FileBytes(std::move(input)), doc, err, from);
 }
 
 }  // namespace json

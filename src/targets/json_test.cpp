@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "targets/json_number.h"
+#include "targets/json_split.h"
 
 namespace {
 
@@ -213,6 +215,61 @@ TEST(JsonTest, LargeDocumentRoundTrip) {
   }
   expected += "}}";
   EXPECT_TRUE(roundTrip(in) == expected);
+}
+
+// A large input is read in two halves at once, split at a comma that ends a
+// line. Wherever the split falls, the result must be that of a reading from
+// the start: the same bytes written, or the same error.
+TEST(JsonTest, SplitReadingAgreesWithReadingFromTheStart) {
+  static const char* const kInputs[] = {
+      "{\n  \"b\": [\n    1,\n    {\"y\": 2,\n     \"x\": \"\\u00e9\\n\"},\n    [],\n    true\n  ],\n"
+      "  \"a\": {\n    \"k\": null,\n    \"k\": \"last\",\n    \"j\": [\"s\",\n \"t\"]\n  },\n"
+      "  \"c\": -1.5e3 ,\n  \"d\": {}\n}\n",
+      // Decoding errors: the first in the document wins, in either half.
+      "{\n  \"a\": 1e400,\n  \"b\": [1,\n 2e999],\n  \"c\": 3\n}",
+      "{\n  \"a\": 1,\n  \"b\": [1,\n 2e999],\n  \"c\": 3e500\n}",
+      // Errors past every possible split.
+      "{\n  \"a\": [1,\n 2},\n  \"b\": 1\n}",
+      "{\n  \"a\": [1,\n 2],\n  \"b\": 1,\n}",
+      "{\n  \"a\": [\"x\",\n \"y\": 1],\n  \"b\": 1\n}",
+      "{\n  \"a\": 1,\n  2\n}",
+      "{\n  \"a\": 1,\n  \"b\": 2\n}}",
+      "{\n  \"a\": 1,\n  \"b\": 2\n} x",
+      "{\n  \"a\": 1,\n  \"b\": [2,\n 3]",
+      "{\n  \"a\": 1,\n  \"b\": \"x,\n y\"\n}",
+      "{\n  \"a\": \"x,\n\",\n  \"b\": 1\n}",
+      "{\n  \"a\": tru,\n  \"b\": 1\n}",
+      "{\n  \"a\": 1,\n  \"b\" 2\n}",
+      "{\"a\":[1,\n2,\n3],\n\"b\":{\"c\":[{\"d\":1},\n{\"e\":2}]}}",
+      // The top level ends on a closer right after the split.
+      "{\"a\":1,\n\"b\":2}",
+      "{\"a\":[1,\n2]}",
+  };
+  for (const char* input : kInputs) {
+    std::string whole = roundTrip(input);
+    for (size_t from = 0; from <= std::strlen(input); ++from) {
+      json::Document doc;
+      std::string err;
+      std::string got;
+      if (!json::readJsonSplitAt(input, from, &doc, &err)) {
+        got = "ERROR: " + err;
+      } else if (!json::writeJson(doc, &got, &err)) {
+        got = "WRITE ERROR: " + err;
+      }
+      EXPECT_EQ(got, whole) << input << "\nsplit from byte " << from;
+    }
+  }
+  // Nesting at the depth limit, with the split deep inside.
+  for (size_t depth : {size_t{10000}, size_t{10001}}) {
+    std::string deep = "{\"a\":" + std::string(depth - 1, '[') + "1,\n2" + std::string(depth - 1, ']') + "}";
+    json::Document doc;
+    std::string err;
+    bool ok = json::readJsonSplitAt(deep, deep.size() / 2, &doc, &err);
+    EXPECT_EQ(ok, depth == 10000) << err;
+    if (!ok) {
+      EXPECT_EQ(err, "invalid character '[' exceeded max depth");
+    }
+  }
 }
 
 TEST(JsonTest, Numbers) {
@@ -424,6 +481,7 @@ LargeObject makeLargeObject(const std::vector<std::string>& stems, unsigned seed
   for (int i = 0; i < 100000; ++i) {
     std::string key = stems[rng() % stems.size()];
     key += std::to_string(rng() % 20000);
+    if (rng() % 4096 == 0) key.clear();  // the empty key, now and then
     std::string written = key;  // also the key's canonical form
     if (rng() % 8 == 0) {
       key += '\0';

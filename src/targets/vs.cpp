@@ -18,8 +18,9 @@ void SetVisualStudioVersion() {
     return;
   }
 
-  std::string input, err;
-  if (!platform::readWholeFile(path, &input, &err)) {
+  platform::FileBytes input;
+  std::string err;
+  if (!platform::readFileBytes(path, &input, &err)) {
     // A file that cannot be opened is fatal; one that opens but cannot be
     // read (a directory) is reported like any other reading error.
     if (err.rfind("open ", 0) == 0) platform::logFatal(err);
@@ -33,7 +34,7 @@ void SetVisualStudioVersion() {
   ByteBuffer out;
   out.reserve(input.size() + input.size() / 4 + 4096);
   ProjectRewrite rewrite =
-      rewriteProjectFile(input, state::version.SemanticStringWOPrerelease(), &out);
+      rewriteProjectFile(input.view(), state::version.SemanticStringWOPrerelease(), &out);
   switch (rewrite.outcome) {
     case ProjectRewrite::Outcome::kDone:
       break;
@@ -46,7 +47,7 @@ void SetVisualStudioVersion() {
     case ProjectRewrite::Outcome::kRefused:
       platform::logFatal(rewrite.error);
   }
-  std::string().swap(input);  // the input is no longer needed
+  input = platform::FileBytes();  // the input is no longer needed
   if (!platform::replaceFileContents(path, out.view(), &err)) {
     platform::writeStdout("failed writing xml: " + err);
   }
