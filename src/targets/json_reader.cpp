@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,19 +123,22 @@ class JsonReader {
       if (!ok) *doc = Document();
       return ok;
     }
-    // A large document's stores grow by many blocks: a helper readies them.
-    BlockSupply supply(kBlocksAhead);
-    doc->members_.useSupply(&supply);
-    doc->elements_.useSupply(&supply);
-    doc->arena_.useSupply(&supply);
-    JsonReader reader(doc);
-    // Its second half is read at the same time by another reader, from the
-    // first comma that ends a line past the middle (see readTail()).
+    // A large document is read in two halves at once, by this reader and by
+    // another from the first comma that ends a line past the middle (see
+    // readTail()).
     Document part;
-    part.members_.useSupply(&supply);
-    part.elements_.useSupply(&supply);
-    part.arena_.useSupply(&supply);
+    JsonReader reader(doc);
     JsonReader tail(&part, reader.begin_, reader.end_);
+    // Its stores grow by many blocks: a helper readies them.
+    std::optional<BlockSupply> supply;
+    if (doc->input_.size() >= kLargeFrom) {
+      supply.emplace(kBlocksAhead);
+      for (Document* d : {doc, &part}) {
+        d->members_.useSupply(&*supply);
+        d->elements_.useSupply(&*supply);
+        d->arena_.useSupply(&*supply);
+      }
+    }
     std::atomic<bool> cancel{false};
     Tail job{&tail, &cancel, {}, false, 0, 0};
     const char* first = scan::skipBlanks(reader.begin_, reader.end_);
@@ -158,6 +162,7 @@ class JsonReader {
     bool ok = reader.read(err);
     cancel = true;
     if (job.thread.joinable()) job.thread.join();
+    // The supply goes with this call; blocks are taken from it no more.
     doc->members_.useSupply(nullptr);
     doc->elements_.useSupply(nullptr);
     doc->arena_.useSupply(nullptr);
