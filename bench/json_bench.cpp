@@ -3,7 +3,8 @@
 // The inputs come from the shared input generator and are never committed:
 //   sh make_inputs.sh /tmp/qbs-bench-data BIN_DIR
 // QBS_BENCH_DATA names another directory holding pkg_1m.json and
-// pkg_100m.json.
+// pkg_100m.json. Times are wall-clock: large documents are read and written
+// by two threads at once.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,9 +76,9 @@ void writeBench(benchmark::State& state, const char* name) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
 }
 
-BENCHMARK_CAPTURE(readBench, pkg_1m, "pkg_1m.json")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(readBench, pkg_100m, "pkg_100m.json")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(writeBench, pkg_1m, "pkg_1m.json")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(writeBench, pkg_100m, "pkg_100m.json")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readBench, pkg_1m, "pkg_1m.json")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readBench, pkg_100m, "pkg_100m.json")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(writeBench, pkg_1m, "pkg_1m.json")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(writeBench, pkg_100m, "pkg_100m.json")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
