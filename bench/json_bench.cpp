@@ -77,8 +77,12 @@ void writeBench(benchmark::State& state, const char* name) {
 }
 
 BENCHMARK_CAPTURE(readBench, pkg_1m, "pkg_1m.json")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(readBench, pkg_100m, "pkg_100m.json")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readBench, pkg_100m, "pkg_100m.json")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(writeBench, pkg_1m, "pkg_1m.json")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(writeBench, pkg_100m, "pkg_100m.json")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(writeBench, pkg_100m, "pkg_100m.json")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

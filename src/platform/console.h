@@ -23,6 +23,12 @@ void logLine(std::string_view message);
 // Ends the process at once with `status`.
 [[noreturn]] void exitProcess(int status);
 
+// The local date and time, to the second (for the logger).
+struct LocalTime {
+  int year, month, day, hour, minute, second;
+};
+LocalTime localTimeNow();
+
 }  // namespace platform
 
 #endif  // QBS_PLATFORM_CONSOLE_H_

@@ -110,8 +110,7 @@ class FileReplacement {
 //     (a device, a FIFO), the data is written in place after truncation.
 // On failure returns false and sets `*err` naming `path` as given, never the
 // temporary file.
-bool replaceFileContents(const std::string& path, std::string_view data,
-                         std::string* err);
+bool replaceFileContents(const std::string& path, std::string_view data, std::string* err);
 
 }  // namespace platform
 

@@ -102,7 +102,8 @@ TEST(Files, ReplacementInPiecesAndAbandoned) {
   }
   EXPECT_EQ(dir.read("f").substr(0, 5), "new z");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 1);
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(Files, ReplaceKeepsModeAndLinks) {
@@ -120,7 +121,8 @@ TEST(Files, ReplaceKeepsModeAndLinks) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 2);
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST(Files, ReplaceCreatesMissingFile) {
@@ -137,14 +139,14 @@ TEST(Files, FailedWriteKeepsOldContent) {
   dir.write("f", "keep me");
   std::string err;
   bool ok = true;
-  withFileSizeLimit(4, [&] {
-    ok = platform::replaceFileContents(dir.file("f"), "this is far too long", &err);
-  });
+  withFileSizeLimit(
+      4, [&] { ok = platform::replaceFileContents(dir.file("f"), "this is far too long", &err); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(err, "write " + dir.file("f") + ": File too large");
   EXPECT_EQ(dir.read("f"), "keep me");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 1);
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(Files, WritesInPlaceWhereNoTemporaryFileCanBeMade) {

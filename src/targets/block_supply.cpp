@@ -15,13 +15,13 @@ BlockSupply::~BlockSupply() {
 }
 
 void* BlockSupply::newBlock() {
-  void* p = ::operator new(kBlockBytes, std::align_val_t{kBlockBytes});
+  void* p = ::operator new (kBlockBytes, std::align_val_t{kBlockBytes});
   platform::preferLargePages(p, kBlockBytes);
   return p;
 }
 
 void BlockSupply::freeBlock(void* block) {
-  ::operator delete(block, std::align_val_t{kBlockBytes});
+  ::operator delete (block, std::align_val_t{kBlockBytes});
 }
 
 void* BlockSupply::take() {

@@ -48,7 +48,8 @@ class ChunkedArray {
   void adopt(ChunkedArray&& other, size_t otherBase) {
     size_t first = otherBase >> kShift;
     if (chunks_.size() < first) chunks_.resize(first);
-    for (size_t i = first; i < other.chunks_.size(); ++i) chunks_.push_back(std::move(other.chunks_[i]));
+    for (size_t i = first; i < other.chunks_.size(); ++i)
+      chunks_.push_back(std::move(other.chunks_[i]));
     size_ = other.size_;
     other.chunks_.clear();
     other.size_ = 0;

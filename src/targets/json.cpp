@@ -10,9 +10,9 @@
 namespace json {
 
 void TextArena::Free::operator()(char* p) const {
-  ::operator delete(p, std::align_val_t{bytes >= platform::kLargePageBytes
-                                            ? platform::kLargePageBytes
-                                            : alignof(std::max_align_t)});
+  ::operator delete (
+      p, std::align_val_t{bytes >= platform::kLargePageBytes ? platform::kLargePageBytes
+                                                             : alignof(std::max_align_t)});
 }
 
 void TextArena::grow(size_t n) {
@@ -26,7 +26,7 @@ void TextArena::grow(size_t n) {
   if (bytes == BlockSupply::kBlockBytes) {
     p = static_cast<char*>(supply_ != nullptr ? supply_->take() : BlockSupply::newBlock());
   } else {
-    p = static_cast<char*>(::operator new(
+    p = static_cast<char*>(::operator new (
         bytes, std::align_val_t{large ? platform::kLargePageBytes : alignof(std::max_align_t)}));
     if (large) platform::preferLargePages(p, bytes);
   }
@@ -59,8 +59,7 @@ void Document::setText(Value* value, std::string_view text) {
   char* at = arena_.room(text.size());
   if (!text.empty()) std::memcpy(at, text.data(), text.size());
   arena_.keep(text.size());
-  *value = Value::make(Kind::kString, reinterpret_cast<uint64_t>(at), text.size(),
-                       Value::kInArena);
+  *value = Value::make(Kind::kString, reinterpret_cast<uint64_t>(at), text.size(), Value::kInArena);
 }
 
 }  // namespace json

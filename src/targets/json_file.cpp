@@ -4,8 +4,7 @@
 #include "platform/files.h"
 #include "targets/background_writer.h"
 
-bool loadJsonFile(const std::string& path, std::string_view missingMessage,
-                  json::Document* doc) {
+bool loadJsonFile(const std::string& path, std::string_view missingMessage, json::Document* doc) {
   if (platform::statusOf(path) == platform::PathStatus::kMissing) {
     platform::writeStdout(std::string(missingMessage) + path);
     return false;
@@ -45,8 +44,7 @@ bool storeJsonFile(const std::string& path, const json::Document& doc) {
   } else {
     written = true;
     encoded = json::writeJson(
-        doc, [&](std::string_view piece) { return written = file.write(piece, &writeErr); },
-        &err);
+        doc, [&](std::string_view piece) { return written = file.write(piece, &writeErr); }, &err);
   }
   if (!encoded && !err.empty()) {
     platform::writeStdout("failed marshall json: " + err);

@@ -24,8 +24,7 @@ class MemberSorter {
   size_t sort(const Document& doc, Member* first, size_t n, ChunkedArray<Member>* store);
 
  private:
-  size_t sortLarge(const Document& doc, const Member* first, size_t n,
-                   ChunkedArray<Member>* store);
+  size_t sortLarge(const Document& doc, const Member* first, size_t n, ChunkedArray<Member>* store);
 
   static constexpr size_t kPrefixWords = 3;
   static constexpr size_t kPrefixBytes = kPrefixWords * 8;

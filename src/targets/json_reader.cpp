@@ -18,8 +18,8 @@
 #include "targets/json.h"
 #include "targets/json_member_sort.h"
 #include "targets/json_number.h"
-#include "targets/json_split.h"
 #include "targets/json_scan.h"
+#include "targets/json_split.h"
 #include "targets/json_utf8.h"
 #include "targets/large_vector.h"
 
@@ -595,8 +595,7 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
   const uint8_t* e = reinterpret_cast<const uint8_t*>(bodyEnd);
   size_t length = static_cast<size_t>(e - p);
   if (special == 0) {
-    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length,
-                       Value::kValidUtf8);
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length, Value::kValidUtf8);
   }
   if (special == 2) {
     // No escapes: the bytes can stay where they are if they are valid UTF-8.
@@ -714,7 +713,8 @@ const char* JsonReader::findSplit(const char* from, const char* begin, const cha
   constexpr int kLinesTried = 4096;
   const char* p = from;
   for (int i = 0; i < kLinesTried && p < end; ++i) {
-    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lineEnd == nullptr) return nullptr;
     const char* q = lineEnd;
     while (q > begin && scan::isBlank(q[-1])) --q;

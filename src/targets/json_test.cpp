@@ -222,7 +222,8 @@ TEST(JsonTest, LargeDocumentRoundTrip) {
 // the start: the same bytes written, or the same error.
 TEST(JsonTest, SplitReadingAgreesWithReadingFromTheStart) {
   static const char* const kInputs[] = {
-      "{\n  \"b\": [\n    1,\n    {\"y\": 2,\n     \"x\": \"\\u00e9\\n\"},\n    [],\n    true\n  ],\n"
+      "{\n  \"b\": [\n    1,\n    {\"y\": 2,\n     \"x\": \"\\u00e9\\n\"},\n    [],\n    true\n  "
+      "],\n"
       "  \"a\": {\n    \"k\": null,\n    \"k\": \"last\",\n    \"j\": [\"s\",\n \"t\"]\n  },\n"
       "  \"c\": -1.5e3 ,\n  \"d\": {}\n}\n",
       // Decoding errors: the first in the document wins, in either half.
@@ -261,7 +262,8 @@ TEST(JsonTest, SplitReadingAgreesWithReadingFromTheStart) {
   }
   // Nesting at the depth limit, with the split deep inside.
   for (size_t depth : {size_t{10000}, size_t{10001}}) {
-    std::string deep = "{\"a\":" + std::string(depth - 1, '[') + "1,\n2" + std::string(depth - 1, ']') + "}";
+    std::string deep =
+        "{\"a\":" + std::string(depth - 1, '[') + "1,\n2" + std::string(depth - 1, ']') + "}";
     json::Document doc;
     std::string err;
     bool ok = json::readJsonSplitAt(deep, deep.size() / 2, &doc, &err);
@@ -340,7 +342,8 @@ TEST(JsonTest, Rejects) {
       {"{,}", "invalid character ',' looking for beginning of object key string"},
       {"{\"a\":1} x", "invalid character 'x' after top-level value"},
       {"{}}", "invalid character '}' after top-level value"},
-      {"{\n                      \v}", "invalid character '\\v' looking for beginning of object key string"},
+      {"{\n                      \v}",
+       "invalid character '\\v' looking for beginning of object key string"},
       {"{\"a\":1\n                   \f                 }",
        "invalid character '\\f' after object key:value pair"},
       {"// note\n{}", "invalid character '/' looking for beginning of value"},
@@ -482,7 +485,7 @@ LargeObject makeLargeObject(const std::vector<std::string>& stems, unsigned seed
     std::string key = stems[rng() % stems.size()];
     key += std::to_string(rng() % 20000);
     if (rng() % 4096 == 0) key.clear();  // the empty key, now and then
-    std::string written = key;  // also the key's canonical form
+    std::string written = key;           // also the key's canonical form
     if (rng() % 8 == 0) {
       key += '\0';
       written += "\\u0000";

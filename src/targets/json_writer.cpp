@@ -200,7 +200,8 @@ void prefetchRange(const void* from, size_t bytes) {
 #endif
   uintptr_t p = reinterpret_cast<uintptr_t>(from);
   if (bytes > kMaxFetch) bytes = kMaxFetch;
-  for (size_t i = 0; i < bytes; i += kLine) __builtin_prefetch(reinterpret_cast<const void*>(p + i));
+  for (size_t i = 0; i < bytes; i += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(p + i));
 }
 
 void prefetchMember(const Document& doc, const Member& m) {
@@ -227,7 +228,8 @@ void prefetchMember(const Document& doc, const Member& m) {
       return;
     case Kind::kArray:
       prefetchRange(key, kMaxFetch);
-      if (m.value.size() > 0) prefetchRange(&doc.element(m.value, 0), m.value.size() * sizeof(Value));
+      if (m.value.size() > 0)
+        prefetchRange(&doc.element(m.value, 0), m.value.size() * sizeof(Value));
       return;
     default:
       prefetchRange(key, m.key.size());

@@ -23,7 +23,7 @@ struct LargePageAllocator {
 
   T* allocate(size_t n) {
     if (!large(n)) return static_cast<T*>(::operator new(n * sizeof(T)));
-    void* p = ::operator new(n * sizeof(T), std::align_val_t{platform::kLargePageBytes});
+    void* p = ::operator new (n * sizeof(T), std::align_val_t{platform::kLargePageBytes});
     platform::preferLargePages(p, n * sizeof(T));
     return static_cast<T*>(p);
   }
@@ -31,7 +31,7 @@ struct LargePageAllocator {
     if (!large(n)) {
       ::operator delete(p);
     } else {
-      ::operator delete(p, std::align_val_t{platform::kLargePageBytes});
+      ::operator delete (p, std::align_val_t{platform::kLargePageBytes});
     }
   }
 

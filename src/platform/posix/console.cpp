@@ -4,7 +4,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -31,23 +30,12 @@ void writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, text); }
 
 void writeStderr(std::string_view text) { writeAll(STDERR_FILENO, text); }
 
-void logLine(std::string_view message) {
+LocalTime localTimeNow() {
   time_t now = ::time(nullptr);
   struct tm local {};
   ::localtime_r(&now, &local);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec);
-  std::string line(stamp);
-  line.append(message);
-  if (line.empty() || line.back() != '\n') line.push_back('\n');
-  writeStderr(line);
-}
-
-void logFatal(std::string_view message) {
-  logLine(message);
-  exitProcess(1);
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                   local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 void exitProcess(int status) { std::_Exit(status); }

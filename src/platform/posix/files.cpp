@@ -1,7 +1,5 @@
 #include "platform/files.h"
 
-#include "platform/memory.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -12,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+
+#include "platform/memory.h"
 
 namespace platform {
 namespace {
@@ -61,8 +61,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 // Writes `data` over the open descriptor after truncating it.
-bool writeInPlace(int fd, const std::string& path, std::string_view data,
-                  std::string* err) {
+bool writeInPlace(int fd, const std::string& path, std::string_view data, std::string* err) {
   if (::ftruncate(fd, 0) != 0 && errno != EINVAL) {
     // Devices and FIFOs cannot be truncated; that is expected and harmless.
     *err = fileError("write", path, errno);
@@ -140,8 +139,7 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
   return ok;
 }
 
-FileBytes::FileBytes(std::string bytes)
-    : owned_(std::make_unique<std::string>(std::move(bytes))) {
+FileBytes::FileBytes(std::string bytes) : owned_(std::make_unique<std::string>(std::move(bytes))) {
   data_ = owned_->data();
   size_ = owned_->size();
 }
@@ -193,8 +191,8 @@ struct FileReplacement::State {
   int fd = -1;         // the target, kept open only when written in place
   int tfd = -1;        // the temporary file
   struct stat st = {};
-  std::string pending;  // the new content, when written in place
-  uint64_t written = 0;  // bytes written to the temporary file
+  std::string pending;    // the new content, when written in place
+  uint64_t written = 0;   // bytes written to the temporary file
   uint64_t flushing = 0;  // bytes whose writing back to disk has been started
   uint64_t flushed = 0;   // bytes known to be written back
   bool failed = false;
@@ -256,10 +254,9 @@ bool FileReplacement::write(std::string_view data, std::string* err) {
     (void)::sync_file_range(s.tfd, static_cast<off_t>(s.flushing),
                             static_cast<off_t>(s.written - s.flushing), SYNC_FILE_RANGE_WRITE);
     if (s.flushing > 0) {
-      (void)::sync_file_range(s.tfd, static_cast<off_t>(s.flushed),
-                              static_cast<off_t>(s.flushing - s.flushed),
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                  SYNC_FILE_RANGE_WAIT_AFTER);
+      (void)::sync_file_range(
+          s.tfd, static_cast<off_t>(s.flushed), static_cast<off_t>(s.flushing - s.flushed),
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     }
     s.flushed = s.flushing;
     s.flushing = s.written;
@@ -307,8 +304,7 @@ bool FileReplacement::commit(std::string* err) {
   return true;
 }
 
-bool replaceFileContents(const std::string& path, std::string_view data,
-                         std::string* err) {
+bool replaceFileContents(const std::string& path, std::string_view data, std::string* err) {
   FileReplacement file;
   return file.open(path, err) && file.write(data, err) && file.commit(err);
 }

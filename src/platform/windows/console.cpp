@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -15,11 +14,10 @@ void writeConsole(HANDLE h, std::string_view text) {
   std::wstring wide;
   if (!text.empty()) {
     // Invalid bytes are shown as U+FFFD here; redirected output keeps them.
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                  nullptr, 0);
+    int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     wide.resize(static_cast<size_t>(n > 0 ? n : 0));
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                          wide.data(), n);
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   }
   const wchar_t* p = wide.data();
   size_t left = wide.size();
@@ -55,22 +53,11 @@ void writeStdout(std::string_view text) { writeAll(STD_OUTPUT_HANDLE, text); }
 
 void writeStderr(std::string_view text) { writeAll(STD_ERROR_HANDLE, text); }
 
-void logLine(std::string_view message) {
+LocalTime localTimeNow() {
   SYSTEMTIME local;
   ::GetLocalTime(&local);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04u/%02u/%02u %02u:%02u:%02u ",
-                unsigned{local.wYear}, unsigned{local.wMonth}, unsigned{local.wDay},
-                unsigned{local.wHour}, unsigned{local.wMinute}, unsigned{local.wSecond});
-  std::string line(stamp);
-  line.append(message);
-  if (line.empty() || line.back() != '\n') line.push_back('\n');
-  writeStderr(line);
-}
-
-void logFatal(std::string_view message) {
-  logLine(message);
-  exitProcess(1);
+  return LocalTime{local.wYear, local.wMonth,  local.wDay,
+                   local.wHour, local.wMinute, local.wSecond};
 }
 
 void exitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }

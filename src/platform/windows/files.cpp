@@ -105,13 +105,11 @@ DWORD writeAll(HANDLE h, std::string_view data) {
 
 // Writes `data` over the open handle after truncating it; devices cannot be
 // truncated, which is expected and harmless.
-bool writeInPlace(Handle* h, const std::string& path, std::string_view data,
-                  std::string* err) {
+bool writeInPlace(Handle* h, const std::string& path, std::string_view data, std::string* err) {
   DWORD failure = 0;
   if (!::SetEndOfFile(h->get())) {
     DWORD e = ::GetLastError();
-    if (e != ERROR_INVALID_FUNCTION && e != ERROR_INVALID_PARAMETER &&
-        e != ERROR_INVALID_HANDLE) {
+    if (e != ERROR_INVALID_FUNCTION && e != ERROR_INVALID_PARAMETER && e != ERROR_INVALID_HANDLE) {
       failure = e;
     }
   }
@@ -159,13 +157,12 @@ std::wstring directoryPrefix(const std::wstring& path) {
 
 // Creates a new temporary file beside `target`, carrying the given
 // attributes. Returns an invalid handle when none can be made there.
-HANDLE createTemporary(const std::wstring& target, DWORD attributes,
-                       std::wstring* name) {
+HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstring* name) {
   static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
   LARGE_INTEGER now;
   ::QueryPerformanceCounter(&now);
-  uint64_t seed = static_cast<uint64_t>(now.QuadPart) ^
-                  (static_cast<uint64_t>(::GetCurrentProcessId()) << 32);
+  uint64_t seed =
+      static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(::GetCurrentProcessId()) << 32);
   std::wstring prefix = directoryPrefix(target) + L".qbs-tmp-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     // splitmix64: distinct names for successive attempts.
@@ -190,8 +187,7 @@ bool sameAccessList(PACL a, PACL b) {
   if (a == nullptr || b == nullptr) return a == b;
   ACL_SIZE_INFORMATION ia, ib;
   if (!::GetAclInformation(a, &ia, sizeof ia, AclSizeInformation) ||
-      !::GetAclInformation(b, &ib, sizeof ib, AclSizeInformation) ||
-      ia.AceCount != ib.AceCount) {
+      !::GetAclInformation(b, &ib, sizeof ib, AclSizeInformation) || ia.AceCount != ib.AceCount) {
     return false;
   }
   for (DWORD i = 0; i < ia.AceCount; ++i) {
@@ -212,17 +208,16 @@ bool sameAccessList(PACL a, PACL b) {
 void copyAccessRules(const std::wstring& from, HANDLE to) {
   PACL oldRules = nullptr;
   PSECURITY_DESCRIPTOR oldSd = nullptr;
-  if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &oldRules, nullptr,
-                              &oldSd) != ERROR_SUCCESS) {
+  if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &oldRules, nullptr, &oldSd) != ERROR_SUCCESS) {
     return;
   }
   PACL newRules = nullptr;
   PSECURITY_DESCRIPTOR newSd = nullptr;
   SECURITY_DESCRIPTOR_CONTROL oldControl = 0, newControl = 0;
   DWORD revision = 0;
-  bool same = ::GetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                nullptr, &newRules, nullptr, &newSd) == ERROR_SUCCESS &&
+  bool same = ::GetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                &newRules, nullptr, &newSd) == ERROR_SUCCESS &&
               ::GetSecurityDescriptorControl(oldSd, &oldControl, &revision) &&
               ::GetSecurityDescriptorControl(newSd, &newControl, &revision) &&
               (oldControl & SE_DACL_PROTECTED) == (newControl & SE_DACL_PROTECTED) &&
@@ -231,9 +226,9 @@ void copyAccessRules(const std::wstring& from, HANDLE to) {
     // Unprotected: the entries inherited from the directory are taken from
     // the directory again, only the file's own entries are copied.
     SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION | ((oldControl & SE_DACL_PROTECTED)
-                                         ? PROTECTED_DACL_SECURITY_INFORMATION
-                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        DACL_SECURITY_INFORMATION |
+        ((oldControl & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
     (void)::SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, oldRules, nullptr);
   }
   if (newSd != nullptr) ::LocalFree(newSd);
@@ -309,8 +304,7 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
   return true;
 }
 
-FileBytes::FileBytes(std::string bytes)
-    : owned_(std::make_unique<std::string>(std::move(bytes))) {
+FileBytes::FileBytes(std::string bytes) : owned_(std::make_unique<std::string>(std::move(bytes))) {
   data_ = owned_->data();
   size_ = owned_->size();
 }
@@ -332,12 +326,12 @@ bool readFileBytes(const std::string& path, FileBytes* out, std::string* err) {
 // and written over the target at commit, so that an abandoned replacement
 // leaves the target as it was in that case too.
 struct FileReplacement::State {
-  std::string path;     // as the caller gave it, for error texts
-  std::wstring target;  // what the rename replaces
-  std::wstring temp;    // the temporary file, while it exists
+  std::string path;                // as the caller gave it, for error texts
+  std::wstring target;             // what the rename replaces
+  std::wstring temp;               // the temporary file, while it exists
   Handle h{INVALID_HANDLE_VALUE};  // the target, kept open only when written in place
   Handle t{INVALID_HANDLE_VALUE};  // the temporary file
-  std::string pending;  // the new content, when written in place
+  std::string pending;             // the new content, when written in place
   bool failed = false;
 
   ~State() {
@@ -387,9 +381,9 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
   }
   s.target = renameTarget(s.h.get(), wide);
   // The new file carries the old one's attributes (hidden, system, ...).
-  DWORD keep = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                        FILE_ATTRIBUTE_ARCHIVE |
-                                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  DWORD keep =
+      info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   s.t.reset(createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp));
   // Without a temporary file (e.g. a directory that allows no new files)
   // the content is written in place.
@@ -427,9 +421,8 @@ bool FileReplacement::commit(std::string* err) {
     failure = e;
     failedOp = "close";
   }
-  if (failure == 0 &&
-      !::MoveFileExW(s.temp.c_str(), s.target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (failure == 0 && !::MoveFileExW(s.temp.c_str(), s.target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     failure = ::GetLastError();
   }
   if (failure != 0) {
@@ -440,8 +433,7 @@ bool FileReplacement::commit(std::string* err) {
   return true;
 }
 
-bool replaceFileContents(const std::string& path, std::string_view data,
-                         std::string* err) {
+bool replaceFileContents(const std::string& path, std::string_view data, std::string* err) {
   FileReplacement file;
   return file.open(path, err) && file.write(data, err) && file.commit(err);
 }
