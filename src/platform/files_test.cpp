@@ -149,6 +149,31 @@ TEST(Files, FailedWriteKeepsOldContent) {
             1);
 }
 
+TEST(Files, WritesInPlaceWhenNoFurtherFileCanBeOpened) {
+  // With the descriptor limit just above the lowest free descriptor, the
+  // target opens and the temporary file does not (a stand-in for a
+  // directory that takes no new files, which root would not feel).
+  TempDir dir;
+  dir.write("f", "old old old");
+  struct stat before;
+  ASSERT_EQ(stat(dir.file("f").c_str(), &before), 0);
+  int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  struct rlimit low = {static_cast<rlim_t>(lowest) + 1, old.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::string err;
+  bool ok = platform::replaceFileContents(dir.file("f"), "new", &err);
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(ok) << err;
+  EXPECT_EQ(dir.read("f"), "new");
+  struct stat after;
+  ASSERT_EQ(stat(dir.file("f").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, written over
+}
+
 TEST(Files, WritesInPlaceWhereNoTemporaryFileCanBeMade) {
   if (geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
   TempDir dir;
