@@ -1,6 +1,6 @@
 #include "targets/block_supply.h"
 
-#include <new>
+#include "targets/large_vector.h"
 
 BlockSupply::BlockSupply(size_t ahead) : ahead_(ahead), helper_([this] { run(); }) {}
 
@@ -14,15 +14,9 @@ BlockSupply::~BlockSupply() {
   for (void* block : ready_) freeBlock(block);
 }
 
-void* BlockSupply::newBlock() {
-  void* p = ::operator new (kBlockBytes, std::align_val_t{kBlockBytes});
-  platform::preferLargePages(p, kBlockBytes);
-  return p;
-}
+void* BlockSupply::newBlock() { return allocateLarge(kBlockBytes); }
 
-void BlockSupply::freeBlock(void* block) {
-  ::operator delete (block, std::align_val_t{kBlockBytes});
-}
+void BlockSupply::freeBlock(void* block) { freeLarge(block, kBlockBytes); }
 
 void* BlockSupply::take() {
   {

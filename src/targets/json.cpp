@@ -3,17 +3,13 @@
 
 #include <bit>
 #include <cstring>
-#include <new>
 
 #include "platform/memory.h"
+#include "targets/large_vector.h"
 
 namespace json {
 
-void TextArena::Free::operator()(char* p) const {
-  ::operator delete (
-      p, std::align_val_t{bytes >= platform::kLargePageBytes ? platform::kLargePageBytes
-                                                             : alignof(std::max_align_t)});
-}
+void TextArena::Free::operator()(char* p) const { freeLarge(p, bytes); }
 
 void TextArena::grow(size_t n) {
   // Chunks double from 4 KiB up to a large page; a larger request gets a
@@ -21,15 +17,9 @@ void TextArena::grow(size_t n) {
   size_t bytes = chunks_.empty() ? 4096 : chunks_.back().get_deleter().bytes * 2;
   if (bytes > platform::kLargePageBytes) bytes = platform::kLargePageBytes;
   if (bytes < n) bytes = n;
-  bool large = bytes >= platform::kLargePageBytes;
-  char* p;
-  if (bytes == BlockSupply::kBlockBytes) {
-    p = static_cast<char*>(supply_ != nullptr ? supply_->take() : BlockSupply::newBlock());
-  } else {
-    p = static_cast<char*>(::operator new (
-        bytes, std::align_val_t{large ? platform::kLargePageBytes : alignof(std::max_align_t)}));
-    if (large) platform::preferLargePages(p, bytes);
-  }
+  char* p = static_cast<char*>(bytes == BlockSupply::kBlockBytes && supply_ != nullptr
+                                   ? supply_->take()
+                                   : allocateLarge(bytes));
   chunks_.emplace_back(p, Free{bytes});
   next_ = p;
   end_ = p + bytes;

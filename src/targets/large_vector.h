@@ -11,6 +11,24 @@
 
 #include "platform/memory.h"
 
+// Storage of `bytes`, not initialised. From a large page on it is aligned
+// to large pages and hinted to be backed by them. Freed by freeLarge() with
+// the same size.
+inline void* allocateLarge(size_t bytes) {
+  if (bytes < platform::kLargePageBytes) return ::operator new(bytes);
+  void* p = ::operator new (bytes, std::align_val_t{platform::kLargePageBytes});
+  platform::preferLargePages(p, bytes);
+  return p;
+}
+
+inline void freeLarge(void* p, size_t bytes) {
+  if (bytes < platform::kLargePageBytes) {
+    ::operator delete(p);
+  } else {
+    ::operator delete (p, std::align_val_t{platform::kLargePageBytes});
+  }
+}
+
 template <typename T>
 struct LargePageAllocator {
   using value_type = T;
@@ -19,21 +37,8 @@ struct LargePageAllocator {
   template <typename U>
   LargePageAllocator(const LargePageAllocator<U>&) {}  // NOLINT: converting, as allocators are
 
-  static bool large(size_t n) { return n * sizeof(T) >= platform::kLargePageBytes; }
-
-  T* allocate(size_t n) {
-    if (!large(n)) return static_cast<T*>(::operator new(n * sizeof(T)));
-    void* p = ::operator new (n * sizeof(T), std::align_val_t{platform::kLargePageBytes});
-    platform::preferLargePages(p, n * sizeof(T));
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t n) {
-    if (!large(n)) {
-      ::operator delete(p);
-    } else {
-      ::operator delete (p, std::align_val_t{platform::kLargePageBytes});
-    }
-  }
+  T* allocate(size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { freeLarge(p, n * sizeof(T)); }
 
   template <typename U>
   bool operator==(const LargePageAllocator<U>&) const {
