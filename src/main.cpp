@@ -1,11 +1,14 @@
 // The program's entry: the option table, the run sequence and the dispatch
 // to one target writer.
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/flag_set.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/process.h"
+#include "platform/run_lock.h"
 #include "state.h"
 #include "targets/targets.h"
 #include "version/version_file.h"
@@ -46,6 +49,9 @@ void processVersion() {
   };
   for (const Target& t : kTargets) {
     if (state::options.env == t.env) {
+      // Under the run lock, nothing but a killed run can have left
+      // temporary files beside the target.
+      platform::removeLeftovers(state::options.file);
       t.writer();
       return;
     }
@@ -54,7 +60,7 @@ void processVersion() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::vector<std::string> commandLine = platform::commandLine(argc, argv);
   const std::string program = commandLine.empty() ? "" : commandLine.front();
   std::vector<std::string> args(commandLine.begin() + (commandLine.empty() ? 0 : 1),
@@ -63,7 +69,10 @@ int main(int argc, char** argv) {
   registerOptions(&flags, &state::options);
   bool changed = false;
 
-  loadYamlFile();
+  // Held to the end of the run: parallel runs take turns.
+  platform::RunLock lock("version.yaml");
+  platform::removeLeftovers("version.yaml");
+  const bool readable = loadYamlFile();
 
   std::string err;
   switch (flags.parse(args, &err)) {
@@ -83,17 +92,17 @@ int main(int argc, char** argv) {
   const Options& o = state::options;
   // Each increment adds one and leaves the lower numbers as they were.
   if (o.incmajor) {
-    ++v.Major;
+    v.Major = incremented(v.Major);
     platform::writeStdout("increment major: " + std::to_string(v.Major) + "\r\n");
     changed = true;
   }
   if (o.incminor) {
-    ++v.Minor;
+    v.Minor = incremented(v.Minor);
     platform::writeStdout("increment minor: " + std::to_string(v.Minor) + "\r\n");
     changed = true;
   }
   if (o.inc) {
-    ++v.Patch;
+    v.Patch = incremented(v.Patch);
     platform::writeStdout("increment patch: " + std::to_string(v.Patch) + "\r\n");
     changed = true;
   }
@@ -107,9 +116,30 @@ int main(int argc, char** argv) {
       platform::writeStdout("prerelease changed: " + o.pre + "\r\n");
     }
   }
-  if (changed) saveYamlFile();
+  if (changed) {
+    // A file that could not be read cleanly holds more than the record
+    // does; saving would lose it.
+    if (readable) {
+      saveYamlFile();
+    } else {
+      platform::writeStdout("version file not saved: it could not be read\r\n");
+    }
+  }
 
   platform::writeStdout("version for processing: " + v.SemanticString() + "\r\n");
   processVersion();
   return 0;
+}
+
+int main(int argc, char** argv) {
+  // Running out of memory (or any other failure that throws) ends the run
+  // with a fatal logger line; unwinding removes any temporary file first.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    platform::logLine(std::string("fatal error: ") + e.what());
+  } catch (...) {
+    platform::logLine("fatal error");
+  }
+  return 1;
 }

@@ -2,7 +2,8 @@
 // file system, so a build for another system replaces only this layer.
 //
 // Error texts follow one form: the operation word ("open", "read", "write" or
-// "close"), a blank, the path exactly as the caller gave it, ": " and the
+// "close", and for the steps of a replacement "fsync", "chmod", "chown" or
+// "rename"), a blank, the path exactly as the caller gave it, ": " and the
 // system's description of the failure, e.g. "open x.json: No such file or
 // directory".
 #ifndef QBS_PLATFORM_FILES_H_
@@ -27,7 +28,10 @@ PathStatus statusOf(const std::string& path);
 // Reads the whole file at `path` into `*out`. On failure returns false and
 // sets `*err` ("open PATH: ..." or "read PATH: ..."); `*out` is then
 // unspecified. Opening a directory succeeds and the read fails with
-// "read PATH: Is a directory".
+// "read PATH: Is a directory". A regular file that ends before the size it
+// had when opened gives "read PATH: file changed while being read"; a file
+// of unknown size (a device, a FIFO) is read up to 1 GiB, past which the
+// read fails with "read PATH: File too large".
 bool readWholeFile(const std::string& path, std::string* out, std::string* err);
 
 // The whole content of a file, held in memory while the object lives. The
@@ -58,19 +62,17 @@ class FileBytes {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(owned_, other.owned_);
-    std::swap(mapped_, other.mapped_);
+    std::swap(raw_, other.raw_);
   }
 
   const char* data_ = "";
   size_t size_ = 0;
   std::unique_ptr<std::string> owned_;  // the bytes, when they were read
-  void* mapped_ = nullptr;              // the mapping, when the file is mapped
+  char* raw_ = nullptr;                 // the bytes, when read by readFileBytes
 };
 
 // Reads the whole file at `path` into `*out`, with the errors of
-// readWholeFile. A large regular file may be mapped instead of copied, which
-// spares copying it and the fresh memory a copy needs; it is then assumed
-// not to shrink while `*out` lives.
+// readWholeFile, into memory that is not cleared first (the read fills it).
 bool readFileBytes(const std::string& path, FileBytes* out, std::string* err);
 
 // A new content for a file, written a piece at a time and put in place by
@@ -99,18 +101,30 @@ class FileReplacement {
 
 // Replaces the whole content of `path` by `data`, safely:
 //  1. The path is opened for writing without truncation (created with
-//     permission 0666 less the umask when missing), so a file that cannot be
-//     written gives "open PATH: ..." and is left as it was.
-//  2. For a regular file (symbolic links are followed and stay links) the data
-//     goes to a temporary file in the same directory, which is flushed to
-//     disk, given the file's permission bits (and owner where allowed) and
-//     renamed over it. A failed write leaves the old content whole and removes
-//     the temporary file.
-//  3. Where no temporary file can be made, or the target is not a regular file
-//     (a device, a FIFO), the data is written in place after truncation.
-// On failure returns false and sets `*err` naming `path` as given, never the
-// temporary file.
+//     permission 0666 less the umask when missing, and removed again if the
+//     replacement fails), so a file that cannot be written gives
+//     "open PATH: ..." and is left as it was.
+//  2. For a regular file (symbolic links are followed and stay links) the
+//     data goes to a temporary file beside it, named ".NAME.qbs-XXXXXX" and
+//     locked while it lives. It gets the file's owner (where the process may
+//     give it) and permission bits, is flushed to disk and renamed over the
+//     file; then the directory is flushed. Any failure on the way removes
+//     the temporary file and leaves the old content whole.
+//  3. Where the directory takes no new files (EACCES, EPERM, EROFS) but the
+//     file is writable, the new bytes are written over the old ones, the
+//     file is cut to the new length and flushed; on a failure the old bytes
+//     are written back. Any other failure to make the temporary file is
+//     reported ("open PATH: ...") and changes nothing.
+//  4. A target that is not a regular file (a device, a FIFO) is written in
+//     place.
+// Interrupted calls are tried again. On failure returns false and sets
+// `*err` naming `path` as given, never the temporary file.
 bool replaceFileContents(const std::string& path, std::string_view data, std::string* err);
+
+// Removes the temporary files that runs killed while replacing `path` left
+// beside it (named as in replaceFileContents). A temporary file that a live
+// run is writing is locked by it and stays.
+void removeLeftovers(const std::string& path);
 
 }  // namespace platform
 

@@ -22,7 +22,7 @@ std::string marshalingMessage(const std::string& err) {
 
 }  // namespace
 
-void loadYamlFile() {
+bool loadYamlFile() {
   state::versionFilePath = "version.yaml";
   const std::string& path = state::versionFilePath;
   if (platform::statusOf(path) == platform::PathStatus::kMissing) {
@@ -35,10 +35,10 @@ void loadYamlFile() {
     platform::writeStdout("error reading version file. " + path + "\r\n");
     platform::exitProcess(0);
   }
-  if (!decodeVersionYaml(content, &state::version, &err)) {
-    platform::writeStdout("can't unmarshal config file: " + err + "\r\n");
-  }
+  const bool clean = decodeVersionYaml(content, &state::version, &err);
+  if (!clean) platform::writeStdout("can't unmarshal config file: " + err + "\r\n");
   platform::writeStdout("actual Version: " + state::version.SemanticString() + "\r\n");
+  return clean;
 }
 
 void saveYamlFile() {

@@ -9,8 +9,10 @@
 // A file that cannot be read prints "error reading version file. PATH" and
 // ends the process with status 0. Content that does not decode prints "can't
 // unmarshal config file: ..." and the run goes on (with the entries that did
-// decode applied, for type errors).
-void loadYamlFile();
+// decode applied, for type errors). Returns whether the file was read
+// cleanly: false after such an error, when the file must not be saved over
+// (what it holds would be lost).
+bool loadYamlFile();
 
 // Writes state::version to the version file, replacing its whole content
 // safely (a failed save leaves the old content whole). A failure prints

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Runs the built tool under strace's system-call fault injection and checks
+that no fault loses or corrupts a file.
+
+For the version file and each target kind, every call on the write path is
+made to fail in turn (ENOSPC, EIO, EINTR; once, and from the Nth call on), on
+a small file and, for the kinds with large-file paths, on a large one. After
+every run:
+  - the target and version.yaml hold their whole old or whole new bytes,
+    with their mode unchanged;
+  - no temporary file is left beside them;
+  - a run that left a file at its old bytes said so (an error message with
+    the injected error's text, or a non-zero status), unless the fault hit
+    the very writes that would have said it.
+
+Usage: fault_injection.py --bin TOOL [--jobs N] [--quick]
+Exits 0 when every run keeps the promise; prints the runs that broke it.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+VERSION = b"major: 1\nminor: 2\npatch: 3\n"
+
+ERRORS = {
+    "ENOSPC": "No space left on device",
+    "EIO": "Input/output error",
+    "EINTR": "Interrupted system call",
+}
+
+# The calls of the write path, and those whose failure must not abort a run.
+CALLS = ["openat", "write", "pwrite64", "fsync", "sync_file_range", "rename", "close",
+         "fchmod", "fchown", "ftruncate", "clone", "clone3", "mmap", "read"]
+
+# Which call numbers fail: once at the Nth call, or from the Nth call on.
+PATTERNS = ["1", "2", "1+", "3+"]
+LARGE_PATTERNS = ["2", "5", "2+", "5+"]
+
+# Where the directory refuses the temporary file (EACCES on its openat), the
+# file is written over in place; these calls then fail in turn as well.
+OVERWRITE_CALLS = [("pwrite64", "1"), ("pwrite64", "2"), ("pwrite64", "1+"),
+                   ("ftruncate", "1"), ("fsync", "1"), ("read", "3+")]
+
+
+def big_json(children):
+    """A package.json with several large containers side by side."""
+    parts = ['{"name":"demo","dependencies":{']
+    parts.append(",".join('"dep%05d":"^%d.0.0"' % (i, i % 9) for i in range(children)))
+    parts.append('},"files":[')
+    parts.append(",".join('"f%d.js"' % i for i in range(children)))
+    parts.append('],\n"nested":{"a":[')
+    parts.append(",\n".join('{"k":%d,"s":"x\\u00e9y"}' % i for i in range(children)))
+    parts.append(']},"version":"1.0.0"}')
+    return "".join(parts).encode()
+
+
+def kinds(large):
+    """(name, args, target file or None, initial content) for every kind."""
+    small = [
+        ("version", ["--inc"], None, None),
+        ("npm", ["-i", "-e", "npm", "-f", "package.json"], "package.json",
+         b'{"name":"demo","version":"1.0.0","scripts":{"t":"x"}}'),
+        ("vs", ["-i", "-e", "vs", "-f", "app.csproj"], "app.csproj",
+         b'<Project Sdk="Microsoft.NET.Sdk">\r\n  <PropertyGroup>\r\n'
+         b'    <Version>1.0.0</Version>\r\n  </PropertyGroup>\r\n</Project>\r\n'),
+        ("iss", ["-i", "-e", "iss", "-f", "setup.iss", "-o", "MyAppVersion"], "setup.iss",
+         b'#define MyAppVersion "1.0.0"\r\n[Setup]\r\nAppVersion={#MyAppVersion}\r\n'),
+        ("gores", ["-i", "-e", "gores", "-f", "winres.json", "-o",
+                   "RT_VERSION/#1/0000/fixed/file_version"], "winres.json",
+         b'{"RT_VERSION":{"#1":{"0000":{"fixed":{"file_version":"1.0.0.0"}}}}}'),
+        ("txt", ["-i", "-e", "txt", "-f", "notes.txt", "-o", "1,Version %s"], "notes.txt",
+         b"Notes\nVersion 1.0.0\nend\n"),
+        ("ino", ["-i", "-e", "ino", "-f", "version.h", "-o", "#define V \"%s\"\\n"], "version.h",
+         b'#define V "1.0.0"\n'),
+        ("go", ["-i", "-e", "go", "-f", "version.json"], "version.json",
+         b'{"Major":1,"Minor":0,"Patch":0,"Special":""}'),
+    ]
+    if not large:
+        return small
+    return [
+        # Large enough for the split reading, the two-halves encoding, the
+        # helper threads, the background writer and the flush-ahead.
+        ("npm-large", ["-i", "-e", "npm", "-f", "package.json"], "package.json",
+         big_json(160000)),
+        ("txt-large", ["-i", "-e", "txt", "-f", "notes.txt", "-o", "1,Version %s"], "notes.txt",
+         b"Notes\nVersion 1.0.0\n" + b"x" * 100 + b"\n" * (17 << 20) + b"end\n"),
+    ]
+
+
+def lay_out(directory, kind):
+    name, _, target, content = kind
+    with open(os.path.join(directory, "version.yaml"), "wb") as f:
+        f.write(VERSION)
+    os.chmod(os.path.join(directory, "version.yaml"), 0o640)
+    if target is not None:
+        with open(os.path.join(directory, target), "wb") as f:
+            f.write(content)
+        os.chmod(os.path.join(directory, target), 0o640)
+
+
+def snapshot(directory):
+    files = {}
+    for entry in sorted(os.listdir(directory)):
+        path = os.path.join(directory, entry)
+        with open(path, "rb") as f:
+            files[entry] = (f.read(), stat.S_IMODE(os.stat(path).st_mode))
+    return files
+
+
+def run_tool(tool, directory, args, strace_args=None, log=None):
+    command = [tool] + args
+    if strace_args is not None:
+        command = ["strace", "-f", "-qq", "-o", log] + strace_args + command
+    try:
+        done = subprocess.run(command, cwd=directory, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    except subprocess.TimeoutExpired:
+        return "hung", b""
+    return done.returncode, done.stdout + done.stderr
+
+
+def expected_states(tool, kind, scratch):
+    """The files before and after a clean run."""
+    directory = tempfile.mkdtemp(dir=scratch)
+    lay_out(directory, kind)
+    before = snapshot(directory)
+    status, output = run_tool(tool, directory, kind[1])
+    after = snapshot(directory)
+    shutil.rmtree(directory)
+    if status != 0 or before == after:
+        raise SystemExit("clean run of %s failed: %d %r" % (kind[0], status, output[-400:]))
+    return before, after
+
+
+def temporary_open(tool, kind, scratch):
+    """The number of the openat call that makes the last temporary file."""
+    directory = tempfile.mkdtemp(dir=scratch)
+    lay_out(directory, kind)
+    log = directory + ".strace"
+    run_tool(tool, directory, kind[1], ["-e", "trace=openat"], log)
+    with open(log, errors="replace") as f:
+        calls = [line for line in f if "openat(" in line]
+    os.unlink(log)
+    shutil.rmtree(directory)
+    found = [i + 1 for i, line in enumerate(calls) if ".qbs-" in line]
+    return found[-1]
+
+
+def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_temp=None):
+    directory = tempfile.mkdtemp(dir=scratch)
+    lay_out(directory, kind)
+    log = directory + ".strace"
+    inject = ["-e", "trace=%s" % call, "-e", "inject=%s:error=%s:when=%s" % (call, error, pattern)]
+    if refuse_temp is not None:
+        inject = ["-e", "trace=openat,%s" % call,
+                  "-e", "inject=openat:error=EACCES:when=%d" % refuse_temp,
+                  "-e", "inject=%s:error=%s:when=%s" % (call, error, pattern)]
+    status, output = run_tool(tool, directory, kind[1], inject, log)
+    files = snapshot(directory)
+    with open(log, errors="replace") as f:
+        trace = f.read()
+    os.unlink(log)
+    shutil.rmtree(directory)
+
+    where = "%s: %s=%s when=%s%s" % (kind[0], call, error, pattern,
+                                     " (written in place)" if refuse_temp else "")
+    problems = []
+    if set(files) != set(before) and set(files) != set(after):
+        problems.append("files left: %s" % sorted(set(files) - set(after)))
+    for name, (content, mode) in files.items():
+        old = before.get(name)
+        new = after.get(name)
+        if old is not None and mode != old[1]:
+            problems.append("%s mode %o, was %o" % (name, mode, old[1]))
+        if (old is None or content != old[0]) and (new is None or content != new[0]):
+            problems.append("%s holds %d bytes, neither old nor new" % (name, len(content)))
+    kept_old = any(name in before and files.get(name, (None,))[0] == before[name][0]
+                   and before[name][0] != after[name][0] for name in after)
+    console_hit = re.search(r"write\([12],.*\(INJECTED\)", trace) is not None
+    # The error's own text, or the version file's read failure, which the
+    # tool reports without it.
+    reported = (status != 0 or ERRORS[error].encode() in output
+                or b"error reading version file" in output)
+    if kept_old and not reported and not console_hit:
+        problems.append("old content kept but nothing reported (status %d): %r" %
+                        (status, output[-300:]))
+    if status == "hung":
+        return where, ["still running after 60 s"]
+    if status < 0 or status in (134, 135, 139):
+        problems.append("died with status %d" % status)
+    return where, problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--quick", action="store_true", help="small files only")
+    options = parser.parse_args()
+    tool = os.path.abspath(options.bin)
+    if shutil.which("strace") is None:
+        print("fault injection: strace not found, skipped")
+        return 0 if os.environ.get("CI") != "true" else 1
+    scratch = tempfile.mkdtemp(prefix="qbs-faults-")
+    try:
+        jobs = []
+        for large in ([False] if options.quick else [False, True]):
+            for kind in kinds(large):
+                before, after = expected_states(tool, kind, scratch)
+                for call in CALLS:
+                    for error in ERRORS:
+                        for pattern in (LARGE_PATTERNS if large else PATTERNS):
+                            jobs.append((kind, call, error, pattern, before, after, scratch))
+                if not large:
+                    refuse = temporary_open(tool, kind, scratch)
+                    for call, pattern in OVERWRITE_CALLS:
+                        for error in ("EIO", "ENOSPC"):
+                            jobs.append((kind, call, error, pattern, before, after, scratch,
+                                         refuse))
+        failures = 0
+        with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
+            futures = [pool.submit(check_run, tool, *job) for job in jobs]
+            for future in futures:
+                where, problems = future.result()
+                if problems:
+                    failures += 1
+                    print("FAIL %s: %s" % (where, "; ".join(problems)))
+        print("fault injection: %d passed, %d failed" % (len(jobs) - failures, failures))
+        return 1 if failures else 0
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
