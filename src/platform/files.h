@@ -30,7 +30,7 @@ PathStatus statusOf(const std::string& path);
 // unspecified. Opening a directory succeeds and the read fails with
 // "read PATH: Is a directory". A regular file that ends before the size it
 // had when opened gives "read PATH: file changed while being read"; a file
-// of unknown size (a device, a FIFO) is read up to 1 GiB, past which the
+// of unknown size (a device, a FIFO) is read up to 256 MiB, past which the
 // read fails with "read PATH: File too large".
 bool readWholeFile(const std::string& path, std::string* out, std::string* err);
 

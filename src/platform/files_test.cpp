@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "tool_runner.h"
 
@@ -149,14 +153,18 @@ TEST(Files, FailedWriteKeepsOldContent) {
             1);
 }
 
-TEST(Files, WritesInPlaceWhenNoFurtherFileCanBeOpened) {
+size_t entriesIn(const std::string& dir) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir),
+                                           std::filesystem::directory_iterator()));
+}
+
+TEST(Files, NoTemporaryFileMeansNoChange) {
   // With the descriptor limit just above the lowest free descriptor, the
-  // target opens and the temporary file does not (a stand-in for a
-  // directory that takes no new files, which root would not feel).
+  // target opens and the temporary file does not (EMFILE): reported, and the
+  // file is not touched (writing it in place could lose it to a second
+  // fault). A target that did not exist is not left behind either.
   TempDir dir;
   dir.write("f", "old old old");
-  struct stat before;
-  ASSERT_EQ(stat(dir.file("f").c_str(), &before), 0);
   int lowest = dup(0);
   ASSERT_GE(lowest, 0);
   close(lowest);
@@ -164,26 +172,112 @@ TEST(Files, WritesInPlaceWhenNoFurtherFileCanBeOpened) {
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
   struct rlimit low = {static_cast<rlim_t>(lowest) + 1, old.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::string err;
+  std::string err, errNew;
   bool ok = platform::replaceFileContents(dir.file("f"), "new", &err);
+  bool okNew = platform::replaceFileContents(dir.file("g"), "new", &errNew);
   setrlimit(RLIMIT_NOFILE, &old);
-  ASSERT_TRUE(ok) << err;
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, "open " + dir.file("f") + ": Too many open files");
+  EXPECT_EQ(dir.read("f"), "old old old");
+  EXPECT_FALSE(okNew);
+  EXPECT_FALSE(dir.exists("g"));
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
+}
+
+// Runs `body` in a child process that cannot make files in `dir` but may
+// write the files in it that it owns (as root, by becoming another user).
+// Returns the child's exit status.
+template <typename F>
+int inDirectoryWithoutNewFiles(const std::string& dir, const std::vector<std::string>& files,
+                               F body) {
+  const uid_t nobody = 65534;
+  if (geteuid() == 0) {
+    for (const std::string& f : files) {
+      if (chown(f.c_str(), nobody, nobody) != 0) return 100;
+    }
+  }
+  if (chmod(dir.c_str(), 0555) != 0) return 101;
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(102);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(dir.c_str(), 0755);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 103;
+}
+
+TEST(Files, WritesOverInPlaceWhereTheDirectoryTakesNoNewFiles) {
+  TempDir dir;
+  dir.write("f", "old content, longer than the new");
+  struct stat before;
+  ASSERT_EQ(stat(dir.file("f").c_str(), &before), 0);
+  EXPECT_EQ(inDirectoryWithoutNewFiles(dir.path(), {dir.file("f")}, [&] {
+              std::string err;
+              return platform::replaceFileContents(dir.file("f"), "new", &err);
+            }),
+            0);
   EXPECT_EQ(dir.read("f"), "new");
   struct stat after;
   ASSERT_EQ(stat(dir.file("f").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, written over
+  EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
-TEST(Files, WritesInPlaceWhereNoTemporaryFileCanBeMade) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+TEST(Files, InPlaceWriteThatFailsPutsTheOldBytesBack) {
+  // The new content is longer than the file size limit allows: its write
+  // fails part way, after the first bytes went over the old ones.
   TempDir dir;
-  dir.write("f", "old old old");
-  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+  const std::string old = "old content";
+  dir.write("f", old);
+  const std::string fresh(64, 'n');
+  EXPECT_EQ(inDirectoryWithoutNewFiles(dir.path(), {dir.file("f")}, [&] {
+              struct rlimit low = {32, 32};
+              signal(SIGXFSZ, SIG_IGN);
+              if (setrlimit(RLIMIT_FSIZE, &low) != 0) return true;
+              std::string err;
+              return !platform::replaceFileContents(dir.file("f"), fresh, &err) &&
+                     err == "write " + dir.file("f") + ": File too large";
+            }),
+            0);
+  EXPECT_EQ(dir.read("f"), old);
+}
+
+TEST(Files, TemporaryFilesAreNamedAfterTheirTargetAndLeftoversGo) {
+  TempDir dir;
+  dir.write("package.json", "{}");
+  // What a killed run leaves, what another file's run leaves, and a user's
+  // file that only looks alike.
+  dir.write(".package.json.qbs-AbC123", "partial");
+  dir.write(".other.json.qbs-AbC123", "partial");
+  dir.write(".package.json.qbs-notmine", "keep");
   std::string err;
-  bool ok = platform::replaceFileContents(dir.file("f"), "new", &err);
-  chmod(dir.path().c_str(), 0700);
-  ASSERT_TRUE(ok) << err;
-  EXPECT_EQ(dir.read("f"), "new");
+  platform::FileReplacement live;
+  ASSERT_TRUE(live.open(dir.file("package.json"), &err)) << err;
+  ASSERT_TRUE(live.write("{\"a\":1}", &err)) << err;
+
+  platform::removeLeftovers(dir.file("package.json"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], ".other.json.qbs-AbC123");
+  EXPECT_EQ(names[1].substr(0, 18), ".package.json.qbs-");  // the live one stays
+  EXPECT_EQ(names[1].size(), 24u);
+  EXPECT_EQ(names[2], ".package.json.qbs-notmine");
+  EXPECT_EQ(names[3], "package.json");
+  ASSERT_TRUE(live.commit(&err)) << err;
+  EXPECT_EQ(dir.read("package.json"), "{\"a\":1}");
+  EXPECT_EQ(entriesIn(dir.path()), 3u);
+}
+
+TEST(Files, EndlessInputStopsAtALimit) {
+  std::string out, err;
+  EXPECT_FALSE(platform::readWholeFile("/dev/zero", &out, &err));
+  EXPECT_EQ(err, "read /dev/zero: File too large");
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 // Files read without a known size (devices, FIFOs) stop here, so that an
 // endless source such as /dev/zero cannot take all memory.
-constexpr size_t kUnsizedReadLimit = size_t{1} << 30;
+constexpr size_t kUnsizedReadLimit = size_t{256} << 20;
 
 // A read buffer that is not filled with zeros first (the read fills it), on
 // large pages where it is large.
@@ -177,7 +177,7 @@ bool growRaw(RawBytes* buffer, size_t size) {
 // Reads what `fd` (opened on `path`) holds into `*out`, `*size` bytes.
 // `st` is its status. A regular file is read to the size it had when opened;
 // one that ends before that changed while being read, which is an error. A
-// file of unknown size is read to its end, up to kUnsizedReadLimit.
+// file of unknown size is read to its end, up to kUnsizedReadLimit (256 MiB).
 bool readAll(int fd, const struct stat& st, const std::string& path, RawBytes* out, size_t* size,
              std::string* err) {
   const bool sized = S_ISREG(st.st_mode);
