@@ -18,6 +18,8 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // ReadFile and WriteFile take 32-bit sizes; larger data goes in pieces.
 constexpr size_t kMaxChunk = size_t{1} << 30;
+// Files read without a known size stop here (see readWholeFile).
+constexpr size_t kUnsizedReadLimit = size_t{256} << 20;
 
 std::string fileError(const char* op, const std::string& path, DWORD code) {
   std::string text(op);
@@ -126,6 +128,40 @@ bool writeInPlace(Handle* h, const std::string& path, std::string_view data, std
   return true;
 }
 
+// Writes `data` over the regular file open as `h` (named `path`) without a
+// temporary file: the new bytes over the old ones (`old`, read before), then
+// the length cut and the whole flushed. On a failure the old bytes are
+// written back, so the file keeps its old content wherever the disk still
+// takes writes.
+bool overwriteInPlace(Handle* h, const std::string& path, std::string_view old,
+                      std::string_view data, std::string* err) {
+  auto rewrite = [&](std::string_view bytes) -> DWORD {
+    LARGE_INTEGER start = {};
+    if (!::SetFilePointerEx(h->get(), start, nullptr, FILE_BEGIN)) return ::GetLastError();
+    if (DWORD e = writeAll(h->get(), bytes); e != 0) return e;
+    if (!::SetEndOfFile(h->get())) return ::GetLastError();
+    return 0;
+  };
+  const char* op = "write";
+  DWORD failure = rewrite(data);
+  if (failure == 0 && !::FlushFileBuffers(h->get())) {
+    failure = ::GetLastError();
+    op = "fsync";
+  }
+  if (failure != 0) {
+    (void)rewrite(old);
+    (void)::FlushFileBuffers(h->get());
+    h->close();
+    *err = fileError(op, path, failure);
+    return false;
+  }
+  if (DWORD e = h->close(); e != 0) {
+    *err = fileError("close", path, e);
+    return false;
+  }
+  return true;
+}
+
 // The file a rename must replace: `path` itself, or for a symbolic link the
 // file it finally points to, so that the link stays a link.
 std::wstring renameTarget(HANDLE h, const std::wstring& path) {
@@ -155,15 +191,30 @@ std::wstring directoryPrefix(const std::wstring& path) {
   return std::wstring();
 }
 
+// Temporary files are named after the file they replace: a dot, the file's
+// name (cut to 200 characters), ".qbs-" and six random characters.
+constexpr size_t kTempRandom = 6;
+
+std::wstring temporaryPrefix(const std::wstring& target) {
+  std::wstring dir = directoryPrefix(target);
+  std::wstring name = target.substr(dir.size());
+  if (name.size() > 200) name.resize(200);
+  return dir + L"." + name + L".qbs-";
+}
+
 // Creates a new temporary file beside `target`, carrying the given
-// attributes. Returns an invalid handle when none can be made there.
-HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstring* name) {
+// attributes, opened without sharing: no other program can remove it while
+// it is written. Returns an invalid handle when none can be made there, with
+// the error in `*error`.
+HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstring* name,
+                       DWORD* error) {
   static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
   LARGE_INTEGER now;
   ::QueryPerformanceCounter(&now);
   uint64_t seed =
       static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(::GetCurrentProcessId()) << 32);
-  std::wstring prefix = directoryPrefix(target) + L".qbs-tmp-";
+  std::wstring prefix = temporaryPrefix(target);
+  *error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100; ++attempt) {
     // splitmix64: distinct names for successive attempts.
     seed += 0x9E3779B97F4A7C15ull;
@@ -172,12 +223,12 @@ HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstrin
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
     *name = prefix;
-    for (int i = 0; i < 8; ++i, z /= 36) name->push_back(kDigits[z % 36]);
-    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr,
-                             CREATE_NEW, attributes, nullptr);
+    for (size_t i = 0; i < kTempRandom; ++i, z /= 36) name->push_back(kDigits[z % 36]);
+    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0,
+                             nullptr, CREATE_NEW, attributes, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
-    DWORD e = ::GetLastError();
-    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) break;
+    *error = ::GetLastError();
+    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
   }
   return INVALID_HANDLE_VALUE;
 }
@@ -272,19 +323,31 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
     return false;
   }
   out->clear();
+  // A disk file is read to the size it had when opened; one that ends
+  // before that changed while being read. Anything else (a device, a pipe)
+  // is read up to kUnsizedReadLimit, so that an endless source cannot take
+  // all memory.
+  const bool sized = ::GetFileType(h.get()) == FILE_TYPE_DISK;
+  uint64_t expected = 0;
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(h.get(), &info)) {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       *err = fileError("read", path, kErrorIsDirectory);
       return false;
     }
-    uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    expected = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     // One byte more than the size, so that the read which finds the end
     // needs no growth.
-    if (size > 0 && size < out->max_size()) out->reserve(static_cast<size_t>(size) + 1);
+    if (expected > 0 && expected < out->max_size()) {
+      out->reserve(static_cast<size_t>(expected) + 1);
+    }
   }
   size_t used = 0;
   for (;;) {
+    if (!sized && used > kUnsizedReadLimit) {
+      *err = fileError("read", path, ERROR_FILE_TOO_LARGE);
+      return false;
+    }
     if (out->capacity() == used) out->reserve(used * 2 + 65536);
     out->resize(out->capacity());
     size_t room = out->size() - used;
@@ -301,6 +364,10 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
     used += got;
   }
   out->resize(used);
+  if (sized && used < expected) {
+    *err = "read " + path + ": file changed while being read";
+    return false;
+  }
   return true;
 }
 
@@ -309,8 +376,7 @@ FileBytes::FileBytes(std::string bytes) : owned_(std::make_unique<std::string>(s
   size_ = owned_->size();
 }
 
-// Files are never mapped here: a mapped file cannot be replaced by a rename
-// while the mapping lives, and the writers replace the file they read.
+// Files are read into a string here; raw_ is never set.
 FileBytes::~FileBytes() = default;
 
 bool readFileBytes(const std::string& path, FileBytes* out, std::string* err) {
@@ -321,17 +387,22 @@ bool readFileBytes(const std::string& path, FileBytes* out, std::string* err) {
 }
 
 // A replacement writes into a temporary file beside the target and renames it
-// over the target at commit. Where that is impossible (a device, or no
-// temporary file can be made there) the new content is collected in memory
-// and written over the target at commit, so that an abandoned replacement
-// leaves the target as it was in that case too.
+// over the target at commit. Where the target is a device, or the directory
+// takes no new files while the file itself is writable, the new content is
+// collected in memory and written over the target at commit, so that an
+// abandoned replacement leaves the target as it was in that case too.
 struct FileReplacement::State {
+  enum class Mode { kTemporary, kDevice, kOverwrite };
+  Mode mode = Mode::kTemporary;
   std::string path;                // as the caller gave it, for error texts
+  std::wstring wide;               // the path as given, in UTF-16
   std::wstring target;             // what the rename replaces
   std::wstring temp;               // the temporary file, while it exists
   Handle h{INVALID_HANDLE_VALUE};  // the target, kept open only when written in place
   Handle t{INVALID_HANDLE_VALUE};  // the temporary file
   std::string pending;             // the new content, when written in place
+  bool created = false;            // the target did not exist before open()
+  bool committed = false;
   bool failed = false;
 
   ~State() {
@@ -339,6 +410,19 @@ struct FileReplacement::State {
       t.close();
       ::DeleteFileW(temp.c_str());
     }
+    h.close();
+    // A target that open() created and no commit filled goes again.
+    if (created && !committed) ::DeleteFileW(wide.c_str());
+  }
+
+  bool fail(const char* op, DWORD code, std::string* err) {
+    failed = true;
+    if (t.valid()) {
+      t.close();
+      ::DeleteFileW(temp.c_str());
+    }
+    *err = fileError(op, path, code);
+    return false;
   }
 };
 
@@ -354,9 +438,10 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
   state_ = std::make_unique<State>();
   State& s = *state_;
   s.path = path;
-  // Opened for writing without truncation (created when missing), so that a
-  // file that cannot be written, a read-only one included, is reported here
-  // and left as it was.
+  s.wide = wide;
+  // Opened for writing without truncation (created when missing, and
+  // removed again if the replacement fails), so that a file that cannot be
+  // written, a read-only one included, is reported here and left as it was.
   s.h.reset(::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!s.h.valid()) {
@@ -366,10 +451,12 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
     state_.reset();
     return false;
   }
+  s.created = ::GetLastError() != ERROR_ALREADY_EXISTS;
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(s.h.get()) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(s.h.get(), &info)) {
-    return true;  // a device (NUL, CON, a pipe): written in place
+    s.mode = State::Mode::kDevice;  // a device (NUL, CON, a pipe): written in place
+    return true;
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     // Windows refuses to open such a file for writing; checked here as well
@@ -384,10 +471,20 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
   DWORD keep =
       info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  s.t.reset(createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp));
-  // Without a temporary file (e.g. a directory that allows no new files)
-  // the content is written in place.
-  if (!s.t.valid()) return true;
+  DWORD tempError = 0;
+  s.t.reset(createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp,
+                            &tempError));
+  if (!s.t.valid()) {
+    // A directory that takes no new files while the file is writable: the
+    // file is written over at commit. Any other failure changes nothing.
+    if (tempError == ERROR_ACCESS_DENIED) {
+      s.mode = State::Mode::kOverwrite;
+      return true;
+    }
+    *err = fileError("open", path, tempError);
+    state_.reset();
+    return false;
+  }
   // The rename cannot replace a file that is still open.
   s.h.close();
   return true;
@@ -396,15 +493,11 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
 bool FileReplacement::write(std::string_view data, std::string* err) {
   State& s = *state_;
   if (s.failed) return false;
-  if (!s.t.valid()) {
+  if (s.mode != State::Mode::kTemporary) {
     s.pending.append(data);
     return true;
   }
-  if (DWORD e = writeAll(s.t.get(), data); e != 0) {
-    s.failed = true;
-    *err = fileError("write", s.path, e);
-    return false;
-  }
+  if (DWORD e = writeAll(s.t.get(), data); e != 0) return s.fail("write", e, err);
   return true;
 }
 
@@ -412,30 +505,60 @@ bool FileReplacement::commit(std::string* err) {
   State& s = *state_;
   if (s.failed) return false;
   s.failed = true;  // a replacement commits once
-  if (!s.t.valid()) return writeInPlace(&s.h, s.path, s.pending, err);
-  DWORD failure = 0;
-  const char* failedOp = "write";
-  if (!::FlushFileBuffers(s.t.get())) failure = ::GetLastError();
-  if (failure == 0) copyAccessRules(s.target, s.t.get());
-  if (DWORD e = s.t.close(); e != 0 && failure == 0) {
-    failure = e;
-    failedOp = "close";
+  if (s.mode == State::Mode::kDevice) {
+    s.committed = writeInPlace(&s.h, s.path, s.pending, err);
+    return s.committed;
   }
-  if (failure == 0 && !::MoveFileExW(s.temp.c_str(), s.target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    failure = ::GetLastError();
+  if (s.mode == State::Mode::kOverwrite) {
+    std::string old;
+    if (!readWholeFile(s.path, &old, err)) return false;
+    s.committed = overwriteInPlace(&s.h, s.path, old, s.pending, err);
+    return s.committed;
   }
-  if (failure != 0) {
+  if (!::FlushFileBuffers(s.t.get())) return s.fail("fsync", ::GetLastError(), err);
+  copyAccessRules(s.target, s.t.get());
+  if (DWORD e = s.t.close(); e != 0) {
     ::DeleteFileW(s.temp.c_str());
-    *err = fileError(failedOp, s.path, failure);
+    *err = fileError("close", s.path, e);
     return false;
   }
+  // Write-through: the rename is on disk when the call returns.
+  if (!::MoveFileExW(s.temp.c_str(), s.target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD e = ::GetLastError();
+    ::DeleteFileW(s.temp.c_str());
+    *err = fileError("rename", s.path, e);
+    return false;
+  }
+  s.committed = true;
   return true;
 }
 
 bool replaceFileContents(const std::string& path, std::string_view data, std::string* err) {
   FileReplacement file;
   return file.open(path, err) && file.write(data, err) && file.commit(err);
+}
+
+void removeLeftovers(const std::string& path) {
+  std::wstring wide;
+  if (path.empty() || !utf8ToWide(path, &wide)) return;
+  Handle h(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const std::wstring prefix = temporaryPrefix(h.valid() ? renameTarget(h.get(), wide) : wide);
+  const std::wstring dir = directoryPrefix(prefix);
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const size_t nameSize = prefix.size() - dir.size() + kTempRandom;
+  do {
+    // A live run keeps its temporary file open without sharing, so the
+    // removal fails for it; only the file of a run that died goes.
+    if (std::wstring_view(found.cFileName).size() == nameSize &&
+        !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ::DeleteFileW((dir + found.cFileName).c_str());
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 }  // namespace platform
