@@ -72,3 +72,25 @@ python3 "$shared/conformance/run.py" --wrapper "$wine" --bin "$exe" "$work"
 echo "== Windows cases under wine"
 python3 "$shared/conformance/run.py" --wrapper "$wine" --bin "$exe" \
   "$root/tests/windows/cases.json"
+
+echo "== runs take turns under wine"
+# Parallel runs of --inc in one directory count every increment, and a
+# temporary file that a killed run left beside the version file is removed
+# by the next run.
+turns=$(mktemp -d)
+printf 'major: 1\nminor: 2\npatch: 0\n' > "$turns/version.yaml"
+printf 'partial' > "$turns/.version.yaml.qbs-AbC123"
+(
+  cd "$turns"
+  for _ in $(seq 10); do "$wine" "$exe" --inc >/dev/null 2>&1 & done
+  wait
+)
+expected=$'major: 1\nminor: 2\npatch: 10\nprerelease: ""'
+if [ "$(cat "$turns/version.yaml")" != "$expected" ]; then
+  echo "FAIL: 10 parallel runs under wine left:"; cat "$turns/version.yaml"; exit 1
+fi
+if [ -e "$turns/.version.yaml.qbs-AbC123" ]; then
+  echo "FAIL: a leftover temporary file was not removed"; exit 1
+fi
+rm -rf "$turns"
+echo "runs take turns: 2 passed, 0 failed"

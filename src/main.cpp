@@ -42,9 +42,8 @@ void processVersion() {
     void (*writer)();
   };
   static const Target kTargets[] = {
-      {"npm", SetNpmVersion},       {"vs", SetVisualStudioVersion},
-      {"iss", SetInnoSetupVersion}, {"gores", SetGoResVersion},
-      {"txt", SetTxtVersion},       {"ino", SetInoVersion},
+      {"npm", SetNpmVersion},     {"vs", SetVisualStudioVersion}, {"iss", SetInnoSetupVersion},
+      {"gores", SetGoResVersion}, {"txt", SetTxtVersion},         {"ino", SetInoVersion},
       {"go", SetGoVersion},
   };
   for (const Target& t : kTargets) {

@@ -2,13 +2,12 @@
 // runs in parallel, runs killed part way, a version file that cannot be
 // read, endless inputs, a process limit, a file cut short while it is read.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -111,6 +110,23 @@ TEST(UnreadableVersionFile, IsNeverSavedOver) {
   TempDir dir;
   RunResult r = runTool(dir.path(), {"--inc"});
   EXPECT_EQ(dir.read("version.yaml"), "major: 0\nminor: 0\npatch: 2\nprerelease: \"\"\n") << r.out;
+}
+
+TEST(Increments, OfTheLargestNumberWrapAround) {
+  TempDir dir;
+  dir.write("version.yaml",
+            "major: 9223372036854775807\nminor: 9223372036854775807\n"
+            "patch: 9223372036854775807\n");
+  RunResult r = runTool(dir.path(), {"-n", "-m", "-i"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("increment major: -9223372036854775808\r\n"
+                       "increment minor: -9223372036854775808\r\n"
+                       "increment patch: -9223372036854775808\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("version.yaml"),
+            "major: -9223372036854775808\nminor: -9223372036854775808\n"
+            "patch: -9223372036854775808\nprerelease: \"\"\n");
 }
 
 TEST(KilledRun, LeftoverIsRemovedByTheNextRun) {

@@ -4,9 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -213,10 +212,12 @@ TEST(Files, WritesOverInPlaceWhereTheDirectoryTakesNoNewFiles) {
   dir.write("f", "old content, longer than the new");
   struct stat before;
   ASSERT_EQ(stat(dir.file("f").c_str(), &before), 0);
-  EXPECT_EQ(inDirectoryWithoutNewFiles(dir.path(), {dir.file("f")}, [&] {
-              std::string err;
-              return platform::replaceFileContents(dir.file("f"), "new", &err);
-            }),
+  EXPECT_EQ(inDirectoryWithoutNewFiles(dir.path(), {dir.file("f")},
+                                       [&] {
+                                         std::string err;
+                                         return platform::replaceFileContents(dir.file("f"), "new",
+                                                                              &err);
+                                       }),
             0);
   EXPECT_EQ(dir.read("f"), "new");
   struct stat after;
@@ -232,14 +233,16 @@ TEST(Files, InPlaceWriteThatFailsPutsTheOldBytesBack) {
   const std::string old = "old content";
   dir.write("f", old);
   const std::string fresh(64, 'n');
-  EXPECT_EQ(inDirectoryWithoutNewFiles(dir.path(), {dir.file("f")}, [&] {
-              struct rlimit low = {32, 32};
-              signal(SIGXFSZ, SIG_IGN);
-              if (setrlimit(RLIMIT_FSIZE, &low) != 0) return true;
-              std::string err;
-              return !platform::replaceFileContents(dir.file("f"), fresh, &err) &&
-                     err == "write " + dir.file("f") + ": File too large";
-            }),
+  EXPECT_EQ(inDirectoryWithoutNewFiles(
+                dir.path(), {dir.file("f")},
+                [&] {
+                  struct rlimit low = {32, 32};
+                  signal(SIGXFSZ, SIG_IGN);
+                  if (setrlimit(RLIMIT_FSIZE, &low) != 0) return true;
+                  std::string err;
+                  return !platform::replaceFileContents(dir.file("f"), fresh, &err) &&
+                         err == "write " + dir.file("f") + ": File too large";
+                }),
             0);
   EXPECT_EQ(dir.read("f"), old);
 }

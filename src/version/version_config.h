@@ -20,8 +20,6 @@ struct versionConfig {
 
 // `n` plus one. The largest number wraps around to the smallest, as a 64-bit
 // two's-complement sum does; computed without overflow.
-inline int64_t incremented(int64_t n) {
-  return static_cast<int64_t>(static_cast<uint64_t>(n) + 1);
-}
+inline int64_t incremented(int64_t n) { return static_cast<int64_t>(static_cast<uint64_t>(n) + 1); }
 
 #endif  // QBS_VERSION_VERSION_CONFIG_H_

@@ -553,7 +553,8 @@ void removeLeftovers(const std::string& path) {
   if (d == nullptr) return;
   while (struct dirent* entry = ::readdir(d)) {
     std::string_view name(entry->d_name);
-    if (name.size() != namePrefix.size() + kTempRandom || name.substr(0, namePrefix.size()) != namePrefix) {
+    if (name.size() != namePrefix.size() + kTempRandom ||
+        name.substr(0, namePrefix.size()) != namePrefix) {
       continue;
     }
     const std::string leftover = dir + "/" + std::string(name);

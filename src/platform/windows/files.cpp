@@ -224,8 +224,8 @@ HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstrin
     z ^= z >> 31;
     *name = prefix;
     for (size_t i = 0; i < kTempRandom; ++i, z /= 36) name->push_back(kDigits[z % 36]);
-    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0,
-                             nullptr, CREATE_NEW, attributes, nullptr);
+    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr,
+                             CREATE_NEW, attributes, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     *error = ::GetLastError();
     if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
@@ -472,8 +472,8 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
       info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   DWORD tempError = 0;
-  s.t.reset(createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp,
-                            &tempError));
+  s.t.reset(
+      createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp, &tempError));
   if (!s.t.valid()) {
     // A directory that takes no new files while the file is writable: the
     // file is written over at commit. Any other failure changes nothing.

@@ -22,8 +22,8 @@ std::wstring mutexName(const std::string& path) {
   if (!utf8ToWide(path, &wide)) wide = L"version.yaml";
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(),
-                                 nullptr);
+    DWORD n =
+        ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n == 0) {
       full = wide;
       break;
