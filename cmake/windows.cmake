@@ -10,18 +10,12 @@ set(QBS_TESTS OFF CACHE BOOL "Build the unit and end-to-end tests" FORCE)
 # The C and C++ runtimes and the thread library go into the .exe.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-set(QBS_LIBYAML_DIR "" CACHE PATH
-    "Unpacked libyaml source tree; fetched into the build directory when empty")
-if(NOT QBS_LIBYAML_DIR)
-  execute_process(
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch_libyaml.sh ${CMAKE_BINARY_DIR}/libyaml
-    OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT EXISTS "${fetched}/include/yaml.h")
-    message(FATAL_ERROR "libyaml sources could not be fetched (status ${status})")
-  endif()
-  set(QBS_LIBYAML_DIR "${fetched}" CACHE PATH
-      "Unpacked libyaml source tree; fetched into the build directory when empty" FORCE)
+# Configuring never fetches anything: scripts/build_windows.sh runs
+# scripts/fetch_libyaml.sh first and passes the unpacked tree here.
+set(QBS_LIBYAML_DIR "" CACHE PATH "Unpacked libyaml source tree (scripts/fetch_libyaml.sh)")
+if(NOT EXISTS "${QBS_LIBYAML_DIR}/include/yaml.h")
+  message(FATAL_ERROR "QBS_LIBYAML_DIR must name an unpacked libyaml source tree; "
+                      "run scripts/fetch_libyaml.sh DIR (or scripts/build_windows.sh)")
 endif()
 
 # libyaml's version numbers, as its own build defines them.
