@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every test:
-#  1. the unit and end-to-end tests (ctest) and the conformance cases on build/
+#  1. the unit and end-to-end tests (ctest) and the conformance cases on build/,
+#     and MSBuild evaluating the project fixtures stamped by build/ (skipped
+#     when dotnet is missing, a failure then under CI=true)
 #  2. the same again under AddressSanitizer and UndefinedBehaviorSanitizer
 #  3. every fuzz target, built with clang, for QBS_FUZZ_SECONDS seconds each
 #     (default 30 under CI, 0 = skip elsewhere)
@@ -29,6 +31,8 @@ echo "== unit and end-to-end tests"
 (cd build && ctest --output-on-failure)
 echo "== conformance cases"
 conformance build/quillbrookstamp
+echo "== MSBuild loads the stamped project files"
+python3 scripts/msbuild_check.py --bin build/quillbrookstamp
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DQBS_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -69,6 +69,15 @@ TEST(LineWriters, ReportsAndResults) {
        "changing inno setup version\n",
        ";version number set by Quillbrookstamp.\r\n#define V \"1.2.3-beta\"\r\n"
        "#define\tV \"0\"\r\n#define\r\n"},
+      // A byte-order mark stays in front; the first line begins after it.
+      {{"--env", "iss", "--file", "t", "--prop", "V"},
+       "\xEF\xBB\xBF#define V \"0\"\r\n",
+       "changing inno setup version\n",
+       "\xEF\xBB\xBF;version number set by Quillbrookstamp.\r\n#define V \"1.2.3-beta\"\r\n"},
+      {{"--env", "txt", "--file", "t", "--prop", "0,v%s"},
+       "\xEF\xBB\xBFold\r\nb\r\n",
+       "changing txt version\n0,v%s\n",
+       "\xEF\xBB\xBFv1.2.3\nb\r\n"},
       {{"--env", "txt", "--file", "t", "--prop", "3"},
        "a\nb\n",
        "changing txt version\n3\nno template found in property \"3\"\n",

@@ -25,7 +25,7 @@ TEST(VsTarget, StampsAndKeepsTheRestInWriterForm) {
   TempDir dir;
   dir.write("version.yaml", kVersion);
   dir.write("app.csproj",
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
             "<Project ToolsVersion='15.0' "
             "xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\r\n"
             "\t<PropertyGroup>\r\n"
@@ -39,10 +39,11 @@ TEST(VsTarget, StampsAndKeepsTheRestInWriterForm) {
   EXPECT_EQ(r.err, "");
   const char kNs[] = " xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\"";
   const std::string expected =
-      std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + "<Project" + kNs +
-      " ToolsVersion=\"15.0\">\n" + "&#x9;<PropertyGroup" + kNs + ">\n" + "&#x9;&#x9;<Version" +
-      kNs + " Label=\"x\">1.2.3</Version>\n" + "&#x9;&#x9;<Notes" + kNs +
-      ">a &lt; b &#34;q&#34;</Notes>\n" + "&#x9;</PropertyGroup>\n" + "</Project>\n";
+      std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + "<Project" + kNs +
+      " ToolsVersion=\"15.0\">\n" + "&#x9;<PropertyGroup>\n" +
+      "&#x9;&#x9;<Version Label=\"x\">1.2.3</Version>\n" +
+      "&#x9;&#x9;<Notes>a &lt; b &#34;q&#34;</Notes>\n" + "&#x9;</PropertyGroup>\n" +
+      "</Project>\n";
   EXPECT_EQ(dir.read("app.csproj"), expected);
 
   // A second run on the tool's own output changes only the version.
@@ -70,7 +71,8 @@ TEST(VsTarget, FailuresLeaveTheFileAsItWas) {
       {"reader error in a Version being replaced: standard output",
        "<Project><PropertyGroup><Version>1\n<x></Version></PropertyGroup></Project>", 0,
        "error decoding xml: XML syntax error on line 2: element <x> closed by </Version>\r\n", ""},
-      {"writer refusal: fatal logger line", "\xEF\xBB\xBF<?xml version=\"1.0\"?><Project/>", 1, "",
+      {"writer refusal: fatal logger line", "\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?><Project/>", 1,
+       "",
        "<TS> xml: cannot write processing instruction xml: an XML declaration must be the first "
        "token written\n"},
       {"unsupported encoding: logger line, status 0",

@@ -1,6 +1,7 @@
 #include "targets/inno_script.h"
 
 #include "platform/memory.h"
+#include "targets/byte_order_mark.h"
 #include "targets/lines.h"
 #include "text/case_fold.h"
 
@@ -36,6 +37,10 @@ bool defineNameOf(std::string_view line, std::string_view* name) {
 
 std::string stampInnoScript(std::string_view script, std::string_view name,
                             std::string_view version) {
+  // The first line begins after a byte-order mark, which stays in front of
+  // everything, a new define on top included.
+  const std::string_view mark = script.substr(0, byteOrderMarkSize(script));
+  script.remove_prefix(mark.size());
   enum class Kind { kKeep, kMarker, kMatch };
   auto kindOf = [name](std::string_view line) {
     // Most lines start with neither "#" nor ";": decide those on one byte.
@@ -61,8 +66,9 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
   // never touched, so the generous bound costs no physical memory.
   const auto lineCount = static_cast<size_t>(lines::countPieces(script));
   std::string out;
-  out.reserve(script.size() + 2 * lineCount + 4 * defineSize);
+  out.reserve(mark.size() + script.size() + 2 * lineCount + 4 * defineSize);
   platform::preferLargePages(out.data(), out.capacity());
+  out.append(mark);
   if (!found) appendDefine(&out, name, version);
   // Lines that come out byte for byte as they stand (kept, and already
   // ending in CR LF) are not copied one by one: they form a run of the

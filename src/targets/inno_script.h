@@ -10,7 +10,8 @@
 // line in front of it. Marker lines already in the script are dropped, so a
 // second run gives the same text apart from the version. When nothing
 // matched, a marker and a new define go on top. Every line is written back
-// with CR LF.
+// with CR LF. A UTF-8 byte-order mark at the start stays the first three
+// bytes; the first line begins after it (byte_order_mark.h).
 #ifndef QBS_TARGETS_INNO_SCRIPT_H_
 #define QBS_TARGETS_INNO_SCRIPT_H_
 

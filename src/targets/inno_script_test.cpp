@@ -88,6 +88,34 @@ TEST(StampInnoScript, SecondRunOnlyChangesTheVersion) {
   EXPECT_EQ(inno::stampInnoScript(twice, "appversion", "1.0.1"), twice);
 }
 
+// A UTF-8 byte-order mark is the script's signature: it stays the first
+// three bytes and the first line begins after it.
+TEST(StampInnoScript, ByteOrderMarkStaysInFront) {
+  const std::string bom = "\xEF\xBB\xBF";
+  static const struct {
+    const char* what;
+    std::string script;
+    std::string want;
+  } kCases[] = {
+      {"a define on the first line is found and rewritten in place",
+       bom + "#define V \"0\"\r\n[Setup]\r\n",
+       bom + kMarker + "#define V \"1.2.3\"\r\n[Setup]\r\n"},
+      {"an old marker on the first line is dropped", bom + kMarker + "#define V \"0\"\r\n",
+       bom + kMarker + "#define V \"1.2.3\"\r\n"},
+      {"no define: the new one goes after the mark", bom + "[Setup]\n",
+       bom + kMarker + "#define V \"1.2.3\"\r\n[Setup]\r\n"},
+      {"nothing but the mark", bom, bom + kMarker + "#define V \"1.2.3\"\r\n"},
+      {"a mark that is not at the start is text: that line is no define",
+       "\r\n" + bom + "#define V 0\r\n",
+       kMarker + std::string("#define V \"1.2.3\"\r\n\r\n") + bom + "#define V 0\r\n"},
+  };
+  for (const auto& c : kCases) {
+    const std::string once = inno::stampInnoScript(c.script, "V", "1.2.3");
+    EXPECT_EQ(once, c.want) << c.what;
+    EXPECT_EQ(inno::stampInnoScript(once, "V", "1.2.3"), once) << c.what << ": second run";
+  }
+}
+
 TEST(StampInnoScript, LongLinesComeBackWhole) {
   const std::string longLine(200000, 'x');
   EXPECT_EQ(inno::stampInnoScript("#define V 1\n" + longLine, "V", "2"),

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/memory.h"
+#include "targets/byte_order_mark.h"
 #include "text/quote.h"
 
 namespace lines {
@@ -12,9 +13,10 @@ namespace lines {
 namespace {
 
 // Byte offset where the piece numbered `index` begins, or npos when the
-// text has no such piece. `index` must not be negative.
+// text has no such piece. `index` must not be negative. The first piece
+// begins after a byte-order mark.
 size_t pieceStart(std::string_view text, int64_t index) {
-  size_t pos = 0;
+  size_t pos = byteOrderMarkSize(text);
   for (int64_t k = 0; k < index; ++k) {
     const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
     if (lf == nullptr) return std::string_view::npos;

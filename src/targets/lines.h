@@ -3,7 +3,7 @@
 //  - LineReader reads a script line by line and drops the line ends (LF, or
 //    CR LF), as the installer-script writer does before it writes every line
 //    back with its own CR LF.
-//  - findPiece / replacePiece cut at LF bytes only and keep everything else,
+//  - countPieces / replacePiece cut at LF bytes only and keep everything else,
 //    CR included, so that a text file comes back byte for byte except for the
 //    one replaced piece.
 // Nothing here copies lines: lines and pieces are views into, or offsets in,
@@ -58,7 +58,8 @@ class LineReader {
 int64_t countPieces(std::string_view text);
 
 // Replaces the piece numbered `index` (from 0) in `*text` by `replacement`,
-// keeping every other byte. Returns false, leaving `*text` unchanged, when
+// keeping every other byte. A UTF-8 byte-order mark at the start is not part
+// of the first piece: it stays in front of the replacement. Returns false, leaving `*text` unchanged, when
 // `index` is negative or not less than the number of pieces. The replacement
 // is made in place when it fits the string's capacity, so a large text is
 // not held twice.

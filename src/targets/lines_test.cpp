@@ -67,6 +67,14 @@ TEST(ReplacePiece, KeepsEveryOtherByte) {
       {"a\nb\n", -1, nullptr},
       {"a\nb\n", INT64_MAX, nullptr},
       {"a\nb\n", INT64_MIN, nullptr},
+      // A leading byte-order mark is not part of the first piece; elsewhere
+      // those bytes are text like any other.
+      {"\xEF\xBB\xBFone\r\ntwo", 0, "\xEF\xBB\xBFNEW\ntwo"},
+      {"\xEF\xBB\xBFone\ntwo", 1, "\xEF\xBB\xBFone\nNEW"},
+      {"\xEF\xBB\xBF", 0, "\xEF\xBB\xBFNEW"},
+      {"\xEF\xBB\xBF", 1, nullptr},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFx", 0, "\xEF\xBB\xBFNEW"},
+      {"a\n\xEF\xBB\xBFx", 1, "a\nNEW"},
   };
   for (const auto& c : kCases) {
     std::string text = c.in;

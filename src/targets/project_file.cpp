@@ -1,5 +1,6 @@
 #include "targets/project_file.h"
 
+#include "targets/byte_order_mark.h"
 #include "targets/xml_reader.h"
 #include "targets/xml_writer.h"
 
@@ -11,7 +12,12 @@ ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view versi
                                   ByteBuffer* out) {
   using Outcome = ProjectRewrite::Outcome;
   ProjectRewrite result;
-  XmlReader reader(input);
+  // A byte-order mark is the file's signature: it goes out first, and the
+  // writer counts only what follows it, so an XML declaration right after
+  // the mark is still the first token written.
+  size_t mark = byteOrderMarkSize(input);
+  out->append(input.substr(0, mark));
+  XmlReader reader(input.substr(mark));
   xml::XmlWriter writer(out);
   bool inPropertyGroup = false;
   Token token;

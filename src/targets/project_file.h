@@ -10,6 +10,11 @@
 // the version text as its only content and its end tag; everything the
 // element held is dropped and the flag is left as it was. Local names are
 // compared exactly.
+//
+// A UTF-8 byte-order mark at the start (byte_order_mark.h) is copied as the
+// first three bytes and is not part of the document, so an XML declaration
+// right after it is accepted; whitespace or a comment before a declaration
+// is still refused by the writer.
 #ifndef QBS_TARGETS_PROJECT_FILE_H_
 #define QBS_TARGETS_PROJECT_FILE_H_
 

@@ -60,10 +60,30 @@ const Case kCases[] = {
     {"the input ends inside a Version being replaced",
      "<P><PropertyGroup><Version>1.0.0\n", Outcome::kVersionError,
      "XML syntax error on line 2: unexpected EOF"},
-    {"a declaration after a byte-order mark is refused",
-     "\xEF\xBB\xBF<?xml version=\"1.0\"?><P/>", Outcome::kRefused,
+    {"a byte-order mark stays in front of the declaration after it",
+     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<P><PropertyGroup><Version/>"
+     "</PropertyGroup></P>",
+     Outcome::kDone,
+     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<P><PropertyGroup>"
+     "<Version>1.2.3</Version></PropertyGroup></P>"},
+    {"a byte-order mark without a declaration", "\xEF\xBB\xBF<P/>", Outcome::kDone,
+     "\xEF\xBB\xBF<P></P>"},
+    {"a file of nothing but a byte-order mark", "\xEF\xBB\xBF", Outcome::kDone, "\xEF\xBB\xBF"},
+    {"only the first mark is a signature: a second one is text before the declaration",
+     "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\"?><P/>", Outcome::kRefused,
      "xml: cannot write processing instruction xml: an XML declaration must be the first "
      "token written"},
+    {"whitespace between the mark and the declaration is still refused",
+     "\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?><P/>", Outcome::kRefused,
+     "xml: cannot write processing instruction xml: an XML declaration must be the first "
+     "token written"},
+    {"so is a comment before the declaration, with or without a mark",
+     "\xEF\xBB\xBF<!--c--><?xml version=\"1.0\"?><P/>", Outcome::kRefused,
+     "xml: cannot write processing instruction xml: an XML declaration must be the first "
+     "token written"},
+    {"the mark does not count as a line: errors keep their line numbers",
+     "\xEF\xBB\xBF<P>\n&nbsp;</P>", Outcome::kReadError,
+     "XML syntax error on line 2: invalid character entity &nbsp;"},
 };
 
 TEST(ProjectFileTest, Rewrite) {
@@ -77,8 +97,9 @@ TEST(ProjectFileTest, Rewrite) {
 }
 
 TEST(ProjectFileTest, SecondRunChangesOnlyTheVersion) {
+  // As Visual Studio writes an old-style project: mark, declaration, CR LF.
   const std::string project =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
       "<Project ToolsVersion=\"15.0\" xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\""
       " xmlns:x=\"urn:extra\">\r\n"
       "\t<PropertyGroup Condition=\" '$(Configuration)' == 'Debug' \">\r\n"
@@ -94,9 +115,12 @@ TEST(ProjectFileTest, SecondRunChangesOnlyTheVersion) {
   ASSERT_EQ(rewriteProjectFile(first.view(), "10.20.30", &other).outcome, Outcome::kDone);
   ASSERT_EQ(rewriteProjectFile(other.view(), "1.2.3", &back).outcome, Outcome::kDone);
   EXPECT_EQ(back.view(), first.view());
-  EXPECT_NE(std::string(other.view()).find("<Version xmlns=\"http://schemas.microsoft.com/"
-                                           "developer/msbuild/2003\">10.20.30</Version>"),
-            std::string::npos);
+  const std::string stamped(other.view());
+  const std::string head = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Project xmlns=";
+  EXPECT_EQ(stamped.substr(0, head.size()), head);
+  EXPECT_NE(stamped.find("&#x9;&#x9;<Version>10.20.30</Version>"), std::string::npos);
+  // One declaration of the default namespace, on the root.
+  EXPECT_EQ(stamped.find("xmlns=\"http"), stamped.rfind("xmlns=\"http"));
 }
 
 }  // namespace

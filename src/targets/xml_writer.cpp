@@ -132,26 +132,22 @@ bool XmlWriter::writeStart(const Token& t, std::string* err) {
   OpenElement open;
   open.bindings = bindings_.size();
   open.arena = arena_.size();
-  bool outerHasSpace = !stack_.empty() && stack_.back().space.len != 0;
+  // Every element is written without a prefix, so the default namespace in
+  // scope in the output is always the namespace of the element around it
+  // (none at the top). A declaration is written only where the element's
+  // namespace differs from that: MSBuild refuses an xmlns attribute on its
+  // elements, so a repeated declaration would make a project unloadable.
+  bool declared = t.name.space != (stack_.empty() ? std::string_view() : str(stack_.back().space));
 
   // The tag's own declarations hold for all of its attributes.
-  bool hasDefaultDecl = false;
   for (const Attr& a : t.attrs) {
-    if (a.name.space == kXmlnsNamespace && !a.name.local.empty()) {
-      bind(a.name.local, a.value);
-    } else if (a.name.space.empty() && a.name.local == "xmlns") {
-      hasDefaultDecl = true;
-    }
+    if (a.name.space == kXmlnsNamespace && !a.name.local.empty()) bind(a.name.local, a.value);
   }
 
   out_->push_back('<');
   out_->append(t.name.local);
   bool inSpace = !t.name.space.empty();
-  if (inSpace) {
-    writeAttr({}, "xmlns", t.name.space);
-  } else if (outerHasSpace && !hasDefaultDecl) {
-    writeAttr({}, "xmlns", {});
-  }
+  if (declared) writeAttr({}, "xmlns", t.name.space);
   for (const Attr& a : t.attrs) {
     std::string_view space = a.name.space;
     std::string_view local = a.name.local;
@@ -159,7 +155,7 @@ bool XmlWriter::writeStart(const Token& t, std::string* err) {
     if (space.empty()) {
       if (local != "xmlns") {
         writeAttr({}, local, a.value);
-      } else if (!inSpace) {
+      } else if (!inSpace && !declared) {
         writeAttr({}, local, {});  // the element's own namespace: none
       }
     } else if (space == kXmlnsNamespace) {

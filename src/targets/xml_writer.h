@@ -1,8 +1,9 @@
 // Writes XML tokens (xml.h) into a ByteBuffer, with no whitespace,
 // indentation or line break of its own.
 //
-//   start tag        "<" local name; ` xmlns="N"` when the element is in
-//                    namespace N; then each attribute as ` name="value"`
+//   start tag        "<" local name; ` xmlns="N"` when the element's
+//                    namespace N differs from its parent's (see below);
+//                    then each attribute as ` name="value"`
 //   end tag          "</" local name ">"
 //   character data   escaped: & < > " ' tab CR as &amp; &lt; &gt; &#34; &#39;
 //                    &#x9; &#xD;, LF as it is
@@ -13,11 +14,15 @@
 // LF also becomes &#xA;.
 //
 // Names and namespaces. Element names are always written without a prefix,
-// so an element in namespace N carries its own xmlns="N" (a default
-// declaration of the token is then not written again). An element in no
-// namespace is written plainly, except that it gets (or keeps) xmlns="" when
-// the element around it was written with a namespace, or when the token
-// carries a default declaration: the reader then sees the same namespaces.
+// so the default namespace in scope in the output is the namespace of the
+// enclosing element (none at the top). An element declares its namespace,
+// as xmlns="N" or xmlns="" right after its name, only where that differs
+// from the enclosing element's: the root of a document in namespace N
+// carries the one declaration and nothing inside repeats it (MSBuild refuses
+// an xmlns attribute on any element but its root). A default declaration of
+// the token itself is dropped on an element in a namespace and on one that
+// gets xmlns="" from the writer; on any other element in no namespace it is
+// written as xmlns="" in its place. The reader then sees the same namespaces.
 // Attributes keep their place and value:
 //   - in no namespace: the local name;
 //   - a prefix declaration (kXmlnsNamespace): "xmlns:" and the local name,

@@ -51,21 +51,9 @@ TEST(XmlWriterTest, Tokens) {
       {"declaration first, even before nothing but empty text",
        {text(""), textToken(TokenKind::kProcInst, "version=\"1.0\"", "xml")},
        "<?xml version=\"1.0\"?>"},
-      {"every element in a namespace declares it; its own xmlns is not repeated",
-       {startTag("N", "Project", {{"", "ToolsVersion", "4.0"}, {"", "xmlns", "N"}}),
-        startTag("N", "Version"), text("1"), endTag("N", "Version"), endTag("N", "Project")},
-       "<Project xmlns=\"N\" ToolsVersion=\"4.0\"><Version xmlns=\"N\">1</Version></Project>"},
       {"namespace names are escaped like attribute values",
        {startTag("a&\"\n", "e"), endTag("a&\"\n", "e")},
        "<e xmlns=\"a&amp;&#34;&#xA;\"></e>"},
-      {"no namespace: nothing added at the top, xmlns=\"\" kept as it is",
-       {startTag("", "a"), startTag("", "b", {{"", "x", "1"}, {"", "xmlns", ""}}), endTag("", "b"),
-        endTag("", "a")},
-       "<a><b x=\"1\" xmlns=\"\"></b></a>"},
-      {"no namespace inside a namespaced element gets xmlns=\"\"",
-       {startTag("N", "a"), startTag("", "b", {{"", "x", "1"}}), startTag("", "c"), endTag("", "c"),
-        endTag("", "b"), endTag("N", "a")},
-       "<a xmlns=\"N\"><b xmlns=\"\" x=\"1\"><c></c></b></a>"},
       {"a default declaration on an element in no namespace is written empty",
        {startTag("", "b", {{"", "xmlns", "N"}}), endTag("", "b")},
        "<b xmlns=\"\"></b>"},
@@ -105,6 +93,43 @@ TEST(XmlWriterTest, Tokens) {
        {startTag("", "a", {{kXmlns, "p", "U"}}),
         startTag("", "b", {{kXmlns, "p", "V"}, {"U", "x", "1"}}), endTag("", "b"), endTag("", "a")},
        "<a xmlns:p=\"U\"><b xmlns:p=\"V\" xmlns:U=\"U\" U:x=\"1\"></b></a>"},
+  };
+  for (const WriteCase& c : cases) EXPECT_EQ(writeAll(c.tokens), c.bytes) << c.what;
+}
+
+// A default-namespace declaration is written only where the element's
+// namespace differs from its parent's as written (none at the top), right
+// after the name; the token's own xmlns never adds a second one.
+TEST(XmlWriterTest, DefaultNamespaceDeclaredWhereItChanges) {
+  const WriteCase cases[] = {
+      {"the root declares it once, before the other attributes; nothing inside repeats it",
+       {startTag("N", "Project", {{"", "ToolsVersion", "4.0"}, {"", "xmlns", "N"}}),
+        startTag("N", "PropertyGroup", {{"", "Condition", "'a'"}}), startTag("N", "Version"),
+        text("1"), endTag("N", "Version"), endTag("N", "PropertyGroup"), endTag("N", "Project")},
+       "<Project xmlns=\"N\" ToolsVersion=\"4.0\"><PropertyGroup Condition=\"&#39;a&#39;\">"
+       "<Version>1</Version></PropertyGroup></Project>"},
+      {"a child repeating its parent's declaration (a file stamped before) loses it",
+       {startTag("N", "a", {{"", "xmlns", "N"}}), startTag("N", "b", {{"", "xmlns", "N"}}),
+        endTag("N", "b"), endTag("N", "a")},
+       "<a xmlns=\"N\"><b></b></a>"},
+      {"no namespace inside N: xmlns=\"\" after the name, its own xmlns=\"\" not again; "
+       "inside that, nothing",
+       {startTag("N", "a"), startTag("", "b", {{"", "x", "1"}, {"", "xmlns", ""}}),
+        startTag("", "c"), endTag("", "c"), endTag("", "b"), endTag("N", "a")},
+       "<a xmlns=\"N\"><b xmlns=\"\" x=\"1\"><c></c></b></a>"},
+      {"back in N below an element in no namespace, and in another namespace M",
+       {startTag("N", "a"), startTag("", "b"), startTag("N", "c"), endTag("N", "c"),
+        endTag("", "b"), startTag("M", "d"), startTag("M", "e"), endTag("M", "e"), endTag("M", "d"),
+        startTag("N", "f"), endTag("N", "f"), endTag("N", "a")},
+       "<a xmlns=\"N\"><b xmlns=\"\"><c xmlns=\"N\"></c></b><d xmlns=\"M\"><e></e></d>"
+       "<f></f></a>"},
+      {"each top-level element declares its own",
+       {startTag("N", "a"), endTag("N", "a"), startTag("N", "b"), endTag("N", "b")},
+       "<a xmlns=\"N\"></a><b xmlns=\"N\"></b>"},
+      {"no namespace below no namespace: a source xmlns=\"\" stays where it was",
+       {startTag("", "a"), startTag("", "b", {{"", "x", "1"}, {"", "xmlns", ""}}), endTag("", "b"),
+        endTag("", "a")},
+       "<a><b x=\"1\" xmlns=\"\"></b></a>"},
   };
   for (const WriteCase& c : cases) EXPECT_EQ(writeAll(c.tokens), c.bytes) << c.what;
 }
