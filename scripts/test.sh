@@ -20,6 +20,9 @@ conformance() {
   if [ -f "$shared/conformance/run.py" ]; then
     python3 "$shared/conformance/run.py" --bin "$bin" \
       "${cases[@]/#/$shared/conformance/cases/}"
+  elif [ "${CI:-}" = true ]; then
+    echo "conformance: $shared/conformance not found; CI must run the cases" >&2
+    return 1
   else
     echo "conformance: $shared/conformance not found, skipped"
   fi
