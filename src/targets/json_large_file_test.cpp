@@ -188,10 +188,12 @@ class DocumentMaker {
     }
   }
 
-  // A small value: a scalar, now and then a container of a few.
+  // A small value: a scalar, now and then a container of a few, nested at
+  // most kMaxDepth deep.
   std::string small(int depth) {
+    static constexpr int kMaxDepth = 8;
     unsigned pick = rng_() % 16;
-    if (pick > 1) return scalar();
+    if (pick > 1 || depth >= kMaxDepth) return scalar();
     size_t n = rng_() % 4;
     return pick == 0 ? array(n, 0, depth) : object(n, 0, depth);
   }
