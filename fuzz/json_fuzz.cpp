@@ -1,20 +1,24 @@
-// Fuzz target for the JSON reader and writer. For any input the reader must
-// either fail with a one-line error or give a document whose canonical bytes
-// read back to the same document: read, write, read, write gives the same
-// bytes twice. A member replaced by arbitrary bytes from the input must still
-// be written as valid JSON; its invalid UTF-8 comes out as \ufffd escapes,
-// which read back as U+FFFD, so only the document read back from that output
-// has to be stable. Read in two halves at once, split at a comma that ends a
-// line past a point the input picks, the result must be that of a reading
-// from the start: the same bytes written, or the same error.
+// Fuzz target for the JSON reader and writer.
+//
+// Paths: the plain path (one thread, nothing split) is the reference. With
+// every large-file path taken from the smallest input (reading in two halves
+// split past a point the input picks, the block helper, packed-key sorting,
+// writing in two halves, large buffers), reading must give the same error
+// or a document written to the same bytes, and writing any document must
+// give the same bytes. The same holds when no helper thread can be started.
+//
+// Stability: read, write, read, write gives the same bytes twice. A member
+// replaced by arbitrary bytes from the input must still be written as valid
+// JSON; its invalid UTF-8 comes out as \ufffd escapes, which read back as
+// U+FFFD, so only the document read back from that output has to be stable.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "targets/helper_thread.h"
 #include "targets/json.h"
-#include "targets/json_split.h"
 
 namespace {
 
@@ -22,12 +26,21 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-// Writes `doc` and reads the bytes back into `*again`.
-std::string writeAndRead(const json::Document& doc, json::Document* again) {
+const json::LargeFileOptions kSimple = json::LargeFileOptions::simple();
+
+// Writes `doc` the plain way.
+std::string write(const json::Document& doc, const json::LargeFileOptions& options = kSimple) {
   std::string out;
   std::string err;
-  check(json::writeJson(doc, &out, &err));
-  check(json::readJson(out, again, &err));
+  check(json::writeJson(doc, &out, &err, options));
+  return out;
+}
+
+// Writes `doc` and reads the bytes back into `*again`.
+std::string writeAndRead(const json::Document& doc, json::Document* again) {
+  std::string out = write(doc);
+  std::string err;
+  check(json::readJson(out, again, &err, kSimple));
   return out;
 }
 
@@ -39,34 +52,44 @@ void checkStable(const json::Document& doc) {
   check(writeAndRead(again, &third) == first);
 }
 
-// Reads `input` split from byte `from`; returns the bytes written or the error.
-std::string readSplit(std::string_view input, size_t from) {
+// Reads `input` with `options` and writes the document with them; returns
+// the bytes or the error.
+std::string readAndWrite(std::string_view input, const json::LargeFileOptions& options) {
   json::Document doc;
   std::string err;
-  if (!json::readJsonSplitAt(std::string(input), from, &doc, &err)) return "ERROR: " + err;
-  std::string out;
-  check(json::writeJson(doc, &out, &err));
-  return out;
+  if (!json::readJson(std::string(input), &doc, &err, options)) return "ERROR: " + err;
+  return write(doc, options);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  size_t from = size > 0 ? data[size - 1] * size / 256 : 0;
+  json::LargeFileOptions fast = json::LargeFileOptions::always();
+  fast.splitReadAt = size > 0 ? data[size - 1] * size / 256 : 0;
+
   json::Document doc;
   std::string err;
-  if (!json::readJson(std::string(input), &doc, &err)) {
+  std::string plain;
+  if (json::readJson(std::string(input), &doc, &err, kSimple)) {
+    plain = write(doc);
+  } else {
     check(!err.empty() && err.find('\n') == std::string::npos);
-    check(readSplit(input, from) == "ERROR: " + err);
-    return 0;
+    plain = "ERROR: " + err;
   }
-  std::string whole;
-  check(json::writeJson(doc, &whole, &err));
-  check(readSplit(input, from) == whole);
+  check(readAndWrite(input, fast) == plain);
+  {
+    RefuseHelperThreads refuse;
+    check(readAndWrite(input, fast) == plain);
+  }
+  if (plain.starts_with("ERROR: ")) return 0;
+
+  check(write(doc, fast) == plain);
   checkStable(doc);
   if (json::Value* v = doc.findMember(doc.root(), "version")) {
     doc.setText(v, input.substr(0, 64));
+    std::string replaced = write(doc);
+    check(write(doc, fast) == replaced);
     json::Document again;
     writeAndRead(doc, &again);
     checkStable(again);

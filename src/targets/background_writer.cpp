@@ -3,9 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "targets/helper_thread.h"
+
 BackgroundWriter::BackgroundWriter(platform::FileReplacement* file) : file_(file) {
   for (size_t i = 0; i < kBuffers; ++i) free_.push_back(Buffer{makeBlock(), 0});
-  helper_ = std::thread([this] { run(); });
+  if (!startHelperThread(&helper_, [this] { run(); })) free_.clear();
 }
 
 BackgroundWriter::~BackgroundWriter() {
@@ -14,6 +16,15 @@ BackgroundWriter::~BackgroundWriter() {
 }
 
 bool BackgroundWriter::put(std::string_view piece) {
+  if (!helper_.joinable()) {
+    // No helper: the piece is written here and now.
+    std::string err;
+    if (!failed_ && !file_->write(piece, &err)) {
+      failed_ = true;
+      error_ = std::move(err);
+    }
+    return !failed_;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return failed_ || !free_.empty(); });
   if (failed_) return false;

@@ -1,6 +1,7 @@
 // Writes a long output into a file replacement on a helper thread, so that
 // producing the next piece goes on while the system copies the previous one
-// and writes it back to disk.
+// and writes it back to disk. Where no helper can be started, each piece is
+// written when it is put.
 #ifndef QBS_TARGETS_BACKGROUND_WRITER_H_
 #define QBS_TARGETS_BACKGROUND_WRITER_H_
 
@@ -48,7 +49,7 @@ class BackgroundWriter {
   bool closing_ = false;
   bool failed_ = false;
   std::string error_;
-  std::thread helper_;  // started once the buffers exist
+  std::thread helper_;  // not joinable when no helper could be started
 };
 
 #endif  // QBS_TARGETS_BACKGROUND_WRITER_H_

@@ -4,34 +4,48 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <memory>
 #include <string>
 
+#include "targets/helper_thread.h"
 #include "tool_runner.h"
 
 namespace {
 
 using testing_util::TempDir;
 
-TEST(BackgroundWriter, WritesPiecesInOrder) {
-  TempDir dir;
-  std::string err;
-  platform::FileReplacement file;
-  ASSERT_TRUE(file.open(dir.file("out"), &err)) << err;
-  std::string expected;
-  {
-    BackgroundWriter writer(&file);
-    for (int i = 0; i < 200; ++i) {
-      std::string piece(1000 + i * 37, static_cast<char>('a' + i % 26));
-      expected += piece;
-      ASSERT_TRUE(writer.put(piece));
-    }
-    ASSERT_TRUE(writer.finish(&err)) << err;
-  }
-  ASSERT_TRUE(file.commit(&err)) << err;
-  EXPECT_TRUE(dir.read("out") == expected);
+// Each test runs with the helper thread and without one (the pieces are
+// then written as they are put).
+std::unique_ptr<RefuseHelperThreads> helperOrNot(bool helper) {
+  return helper ? nullptr : std::make_unique<RefuseHelperThreads>();
 }
 
-TEST(BackgroundWriter, FailedWriteStopsTheProducerAndIsReported) {
+TEST(BackgroundWriter, WritesPiecesInOrder) {
+  for (bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper" : "no helper");
+    auto refuse = helperOrNot(helper);
+    TempDir dir;
+    std::string err;
+    platform::FileReplacement file;
+    ASSERT_TRUE(file.open(dir.file("out"), &err)) << err;
+    std::string expected;
+    {
+      BackgroundWriter writer(&file);
+      for (int i = 0; i < 200; ++i) {
+        std::string piece(1000 + i * 37, static_cast<char>('a' + i % 26));
+        expected += piece;
+        ASSERT_TRUE(writer.put(piece));
+      }
+      ASSERT_TRUE(writer.finish(&err)) << err;
+    }
+    ASSERT_TRUE(file.commit(&err)) << err;
+    EXPECT_TRUE(dir.read("out") == expected);
+  }
+}
+
+// A write fails past 100000 bytes: the producer is stopped, the error
+// reported and the file kept.
+void checkFailedWrite() {
   TempDir dir;
   dir.write("out", "keep me");
   struct rlimit old;
@@ -56,6 +70,14 @@ TEST(BackgroundWriter, FailedWriteStopsTheProducerAndIsReported) {
   EXPECT_TRUE(stopped);
   EXPECT_EQ(err, "write " + dir.file("out") + ": File too large");
   EXPECT_EQ(dir.read("out"), "keep me");
+}
+
+TEST(BackgroundWriter, FailedWriteStopsTheProducerAndIsReported) {
+  for (bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper" : "no helper");
+    auto refuse = helperOrNot(helper);
+    checkFailedWrite();
+  }
 }
 
 }  // namespace

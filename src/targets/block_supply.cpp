@@ -1,8 +1,11 @@
 #include "targets/block_supply.h"
 
+#include "targets/helper_thread.h"
 #include "targets/large_vector.h"
 
-BlockSupply::BlockSupply(size_t ahead) : ahead_(ahead), helper_([this] { run(); }) {}
+BlockSupply::BlockSupply(size_t ahead) : ahead_(ahead) {
+  startHelperThread(&helper_, [this] { run(); });
+}
 
 BlockSupply::~BlockSupply() {
   {
@@ -10,7 +13,7 @@ BlockSupply::~BlockSupply() {
     stop_ = true;
   }
   wake_.notify_one();
-  helper_.join();
+  if (helper_.joinable()) helper_.join();
   for (void* block : ready_) freeBlock(block);
 }
 

@@ -2,7 +2,8 @@
 // by a helper thread while the reader works. Touching fresh memory for the
 // first time is costly (the system must find, clear and map each page); the
 // helper pays that on the other processor, ahead of need, so the reader
-// finds its next block already mapped.
+// finds its next block already mapped. Where no helper can be started,
+// every block is made when taken.
 #ifndef QBS_TARGETS_BLOCK_SUPPLY_H_
 #define QBS_TARGETS_BLOCK_SUPPLY_H_
 
@@ -43,7 +44,7 @@ class BlockSupply {
   std::condition_variable wake_;
   std::vector<void*> ready_;
   bool stop_ = false;
-  std::thread helper_;  // last: started once everything above exists
+  std::thread helper_;  // not joinable when no helper could be started
 };
 
 // One block owned on its own, e.g. a buffer used over and over: one large

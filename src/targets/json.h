@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "targets/block_supply.h"
 #include "targets/chunked_array.h"
+#include "targets/json_large_file.h"
 
 namespace json {
 
@@ -167,9 +168,12 @@ class Document {
 //    "string", "number", "bool") when the top level is not an object or null;
 //  - "json: cannot unmarshal number 1e400 into value of type float64" for the
 //    first number too large for a double (the literal as written).
-// A grammar error anywhere wins over a decoding error.
-bool readJson(platform::FileBytes input, Document* doc, std::string* err);
-bool readJson(std::string input, Document* doc, std::string* err);
+// A grammar error anywhere wins over a decoding error. `options` choose the
+// large-file paths taken; every choice gives the same document or error.
+bool readJson(platform::FileBytes input, Document* doc, std::string* err,
+              const LargeFileOptions& options = {});
+bool readJson(std::string input, Document* doc, std::string* err,
+              const LargeFileOptions& options = {});
 
 // Receives the writer's output in order, a piece of at most a megabyte at a
 // time. Returns false to stop the writer, keeping its own account of why.
@@ -177,11 +181,14 @@ using OutputSink = std::function<bool(std::string_view piece)>;
 
 // Encodes `doc` in compact canonical form, handing the bytes to `sink`.
 // Fails when `sink` does (with `*err` left empty) or for a number that is not
-// finite, which the reader never produces (with `*err` set).
-bool writeJson(const Document& doc, const OutputSink& sink, std::string* err);
+// finite, which the reader never produces (with `*err` set). `options`
+// choose the large-file paths taken; every choice gives the same bytes.
+bool writeJson(const Document& doc, const OutputSink& sink, std::string* err,
+               const LargeFileOptions& options = {});
 
 // The same into `*out` (replacing what it held), which is empty on failure.
-bool writeJson(const Document& doc, std::string* out, std::string* err);
+bool writeJson(const Document& doc, std::string* out, std::string* err,
+               const LargeFileOptions& options = {});
 
 }  // namespace json
 

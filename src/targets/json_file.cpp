@@ -4,7 +4,8 @@
 #include "platform/files.h"
 #include "targets/background_writer.h"
 
-bool loadJsonFile(const std::string& path, std::string_view missingMessage, json::Document* doc) {
+bool loadJsonFile(const std::string& path, std::string_view missingMessage, json::Document* doc,
+                  const json::LargeFileOptions& options) {
   if (platform::statusOf(path) == platform::PathStatus::kMissing) {
     platform::writeStdout(std::string(missingMessage) + path);
     return false;
@@ -15,18 +16,18 @@ bool loadJsonFile(const std::string& path, std::string_view missingMessage, json
     platform::writeStdout("failed opening file: " + err);
     return false;
   }
-  if (!json::readJson(std::move(content), doc, &err)) {
+  if (!json::readJson(std::move(content), doc, &err, options)) {
     platform::writeStdout("failed unmarshall json: " + err);
     return false;
   }
   return true;
 }
 
-bool storeJsonFile(const std::string& path, const json::Document& doc) {
+bool storeJsonFile(const std::string& path, const json::Document& doc,
+                   const json::LargeFileOptions& options) {
   // The encoding goes straight into the replacement, a piece at a time, so
   // the whole output is never held in memory. For a large document a helper
   // thread writes the pieces while the next ones are encoded.
-  constexpr size_t kBackgroundFrom = size_t{8} << 20;
   platform::FileReplacement file;
   std::string err;
   if (!file.open(path, &err)) {
@@ -36,15 +37,16 @@ bool storeJsonFile(const std::string& path, const json::Document& doc) {
   std::string writeErr;
   bool encoded;
   bool written;
-  if (doc.inputSize() >= kBackgroundFrom) {
+  if (doc.inputSize() >= options.backgroundWriteFrom) {
     BackgroundWriter background(&file);
     encoded = json::writeJson(
-        doc, [&](std::string_view piece) { return background.put(piece); }, &err);
+        doc, [&](std::string_view piece) { return background.put(piece); }, &err, options);
     written = background.finish(&writeErr);
   } else {
     written = true;
     encoded = json::writeJson(
-        doc, [&](std::string_view piece) { return written = file.write(piece, &writeErr); }, &err);
+        doc, [&](std::string_view piece) { return written = file.write(piece, &writeErr); }, &err,
+        options);
   }
   if (!encoded && !err.empty()) {
     platform::writeStdout("failed marshall json: " + err);

@@ -11,12 +11,16 @@
 
 // Reads and decodes the file at `path` into `*doc`. A missing file prints
 // `missingMessage` followed by the path; a read or decoding failure prints
-// "failed opening file: ..." or "failed unmarshall json: ...".
-bool loadJsonFile(const std::string& path, std::string_view missingMessage,
-                  json::Document* doc);
+// "failed opening file: ..." or "failed unmarshall json: ...". `options`
+// choose the reader's large-file paths.
+bool loadJsonFile(const std::string& path, std::string_view missingMessage, json::Document* doc,
+                  const json::LargeFileOptions& options = {});
 
 // Encodes `doc` and replaces the file's content with it; prints
 // "failed marshall json: ..." or "failed writing json: ..." on failure.
-bool storeJsonFile(const std::string& path, const json::Document& doc);
+// `options` choose the writer's large-file paths, and whether a helper
+// thread writes to the file (see LargeFileOptions::backgroundWriteFrom).
+bool storeJsonFile(const std::string& path, const json::Document& doc,
+                   const json::LargeFileOptions& options = {});
 
 #endif  // QBS_TARGETS_JSON_FILE_H_

@@ -27,7 +27,7 @@ size_t MemberSorter::sort(const Document& doc, Member* first, size_t n,
     store->append(first, n);
     return n;
   }
-  if (n > 32) return sortLarge(doc, first, n, store);
+  if (n >= packedFrom_) return sortLarge(doc, first, n, store);
   // Insertion sort from the first member out of order: stable, and cheap for
   // the few members of an ordinary object.
   for (; i < n; ++i) {

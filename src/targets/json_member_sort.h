@@ -17,6 +17,10 @@ namespace json {
 
 class MemberSorter {
  public:
+  // Objects of `packedFrom` members or more that are out of order are
+  // sorted by packed key words (see sortLarge()); smaller ones by insertion.
+  explicit MemberSorter(size_t packedFrom) : packedFrom_(packedFrom) {}
+
   // Orders the `n` members at `first`, whose keys are texts of `doc`, drops
   // every member whose key occurs again later (the last one wins) and
   // appends the members kept, in order, to `store`. Returns their number.
@@ -44,6 +48,7 @@ class MemberSorter {
     size_t offset;  // in packedKeys_
     size_t length;
   };
+  const size_t packedFrom_;
   LargeVector<SortEntry> entries_;
   LargeVector<KeyRef> keys_;  // by position in document order
   LargeVector<char> packedKeys_;

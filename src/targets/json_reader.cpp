@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "targets/helper_thread.h"
 #include "targets/json.h"
 #include "targets/json_member_sort.h"
 #include "targets/json_number.h"
 #include "targets/json_scan.h"
-#include "targets/json_split.h"
 #include "targets/json_utf8.h"
 #include "targets/large_vector.h"
 
@@ -28,9 +28,7 @@ namespace {
 
 constexpr size_t kMaxDepth = 10000;
 
-// Inputs from this size on are read in two halves at once, and a helper
-// readies memory blocks for both, a few ahead of need.
-constexpr size_t kLargeFrom = size_t{8} << 20;
+// How many blocks the helper of a large input keeps ready.
 constexpr size_t kBlocksAhead = 4;
 
 // How far ahead of the scan the input is fetched.
@@ -110,16 +108,16 @@ const char* kindName(char first) {
 
 class JsonReader {
  public:
-  // Gives `input` to a fresh `*doc` and reads it.
-  // `splitFrom`: where to look for the split comma (kMiddle: past the middle
-  // of a large input, none in a small one).
-  static constexpr size_t kMiddle = ~size_t{0};
+  // Gives `input` to a fresh `*doc` and reads it, taking the large-file
+  // paths that `options` calls for.
   static bool run(platform::FileBytes input, Document* doc, std::string* err,
-                  size_t splitFrom = kMiddle) {
+                  const LargeFileOptions& options) {
     *doc = Document();
     doc->input_ = std::move(input);
-    if (splitFrom == kMiddle && doc->input_.size() < kLargeFrom) {
-      bool ok = JsonReader(doc).read(err);
+    size_t size = doc->input_.size();
+    bool split = size >= options.splitReadFrom;
+    if (!split && size < options.blockSupplyFrom) {
+      bool ok = JsonReader(doc, options).read(err);
       if (!ok) *doc = Document();
       return ok;
     }
@@ -127,11 +125,11 @@ class JsonReader {
     // another from the first comma that ends a line past the middle (see
     // readTail()).
     Document part;
-    JsonReader reader(doc);
-    JsonReader tail(&part, reader.begin_, reader.end_);
+    JsonReader reader(doc, options);
+    JsonReader tail(&part, reader.begin_, reader.end_, options);
     // Its stores grow by many blocks: a helper readies them.
     std::optional<BlockSupply> supply;
-    if (doc->input_.size() >= kLargeFrom) {
+    if (size >= options.blockSupplyFrom) {
       supply.emplace(kBlocksAhead);
       for (Document* d : {doc, &part}) {
         d->members_.useSupply(&*supply);
@@ -142,10 +140,12 @@ class JsonReader {
     std::atomic<bool> cancel{false};
     Tail job{&tail, &cancel, {}, false, 0, 0};
     const char* first = scan::skipBlanks(reader.begin_, reader.end_);
-    if (splitFrom == kMiddle) splitFrom = doc->input_.size() / 2;
-    if (const char* comma = findSplit(reader.begin_ + std::min(splitFrom, doc->input_.size()),
-                                      reader.begin_, reader.end_);
-        comma != nullptr && first < comma && *first == '{') {
+    size_t splitAt =
+        options.splitReadAt == LargeFileOptions::kMiddle ? size / 2 : options.splitReadAt;
+    const char* comma =
+        split ? findSplit(reader.begin_ + std::min(splitAt, size), reader.begin_, reader.end_)
+              : nullptr;
+    if (comma != nullptr && first < comma && *first == '{') {
       // The tail's containers get indices past any this reader can give
       // before the comma (each member takes two bytes of its own at least,
       // each element one), so that its stores can be taken over as they are.
@@ -155,9 +155,12 @@ class JsonReader {
       part.members_.startAt(job.memberBase);
       part.elements_.startAt(job.elementBase);
       tail.cancel_ = &cancel;
-      reader.tail_ = &job;
-      reader.splitComma_ = comma;
-      job.thread = std::thread([&job, comma] { job.ok = job.reader->readTail(comma + 1); });
+      // Without a helper thread this reader reads on alone past the comma.
+      if (startHelperThread(&job.thread,
+                            [&job, comma] { job.ok = job.reader->readTail(comma + 1); })) {
+        reader.tail_ = &job;
+        reader.splitComma_ = comma;
+      }
     }
     bool ok = reader.read(err);
     cancel = true;
@@ -171,11 +174,11 @@ class JsonReader {
   }
 
  private:
-  explicit JsonReader(Document* doc)
-      : JsonReader(doc, doc->input_.data(), doc->input_.data() + doc->input_.size()) {}
+  JsonReader(Document* doc, const LargeFileOptions& options)
+      : JsonReader(doc, doc->input_.data(), doc->input_.data() + doc->input_.size(), options) {}
   // A reader of the bytes [begin, end), building into `doc`.
-  JsonReader(Document* doc, const char* begin, const char* end)
-      : doc_(doc), begin_(begin), end_(end) {}
+  JsonReader(Document* doc, const char* begin, const char* end, const LargeFileOptions& options)
+      : doc_(doc), begin_(begin), end_(end), sorter_(options.sortPackedFrom) {}
 
   bool read(std::string* err);
 
@@ -818,16 +821,13 @@ void JsonReader::closeObject() {
   addValue(v);
 }
 
-bool readJson(platform::FileBytes input, Document* doc, std::string* err) {
-  return JsonReader::run(std::move(input), doc, err);
+bool readJson(platform::FileBytes input, Document* doc, std::string* err,
+              const LargeFileOptions& options) {
+  return JsonReader::run(std::move(input), doc, err, options);
 }
 
-bool readJson(std::string input, Document* doc, std::string* err) {
-  return JsonReader::run(platform::FileBytes(std::move(input)), doc, err);
-}
-
-bool readJsonSplitAt(std::string input, size_t from, Document* doc, std::string* err) {
-  return JsonReader::run(platform::FileBytes(std::move(input)), doc, err, from);
+bool readJson(std::string input, Document* doc, std::string* err, const LargeFileOptions& options) {
+  return JsonReader::run(platform::FileBytes(std::move(input)), doc, err, options);
 }
 
 }  // namespace json

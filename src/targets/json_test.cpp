@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "targets/json_number.h"
-#include "targets/json_split.h"
 
 namespace {
 
@@ -24,6 +23,15 @@ std::string roundTrip(const std::string& in) {
   std::string out;
   if (!json::writeJson(doc, &out, &err)) return "WRITE ERROR: " + err;
   return out;
+}
+
+// Options that read `input` in two halves, the second from the first comma
+// that ends a line at or after byte `from`.
+json::LargeFileOptions splitReadAt(size_t from) {
+  json::LargeFileOptions options;
+  options.splitReadFrom = 0;
+  options.splitReadAt = from;
+  return options;
 }
 
 std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -252,7 +260,7 @@ TEST(JsonTest, SplitReadingAgreesWithReadingFromTheStart) {
       json::Document doc;
       std::string err;
       std::string got;
-      if (!json::readJsonSplitAt(input, from, &doc, &err)) {
+      if (!json::readJson(input, &doc, &err, splitReadAt(from))) {
         got = "ERROR: " + err;
       } else if (!json::writeJson(doc, &got, &err)) {
         got = "WRITE ERROR: " + err;
@@ -266,7 +274,7 @@ TEST(JsonTest, SplitReadingAgreesWithReadingFromTheStart) {
         "{\"a\":" + std::string(depth - 1, '[') + "1,\n2" + std::string(depth - 1, ']') + "}";
     json::Document doc;
     std::string err;
-    bool ok = json::readJsonSplitAt(deep, deep.size() / 2, &doc, &err);
+    bool ok = json::readJson(deep, &doc, &err, splitReadAt(deep.size() / 2));
     EXPECT_EQ(ok, depth == 10000) << err;
     if (!ok) {
       EXPECT_EQ(err, "invalid character '[' exceeded max depth");

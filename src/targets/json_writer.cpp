@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "targets/helper_thread.h"
 #include "targets/json.h"
 #include "targets/json_number.h"
 #include "targets/json_scan.h"
@@ -245,24 +246,22 @@ struct Frame {
 };
 
 // The writing loop. Runs from the state `stack` until every container is
-// closed, or until the container open at depth `stopDepth` (0: the top
-// level) is about to write its child `stopAt`.
+// closed, or until the container `stopIn` (when given) is about to write its
+// child `stopAt`.
 class Encoder {
  public:
   Encoder(const Document& doc, std::vector<Frame>* stack, Output* out, std::string* err)
       : doc_(doc), out_(*out), err_(err), stack_(stack) {}
 
-  static constexpr size_t kNoStop = ~size_t{0};
-
   // Writes `v` if it is a scalar, or opens it (run() goes on from there).
   bool start(const Value& v) { return out_.room(kStepRoom) && emit(v); }
 
-  bool run(size_t stopDepth = kNoStop, uint64_t stopAt = 0) {
+  bool run(const Value* stopIn = nullptr, uint64_t stopAt = 0) {
     std::vector<Frame>* stack = stack_;
     while (!stack->empty()) {
       if (!out_.room(kStepRoom)) return false;
       Frame& f = stack->back();
-      if (stack->size() == stopDepth + 1 && f.next == stopAt) return true;
+      if (stopIn != nullptr && f.next == stopAt && sameContainer(f.container, *stopIn)) return true;
       bool object = f.container.kind() == Kind::kObject;
       if (f.next == f.container.size()) {
         out_.put(object ? '}' : ']');
@@ -292,6 +291,12 @@ class Encoder {
   // Room for every byte written at one step but a text's: a comma, a colon,
   // a closing bracket and a number or literal.
   static constexpr size_t kStepRoom = kMaxNumberText + 8;
+
+  // Whether `a` and `b` are one container: no two non-empty containers of
+  // a kind share their first child, and no empty one is ever open.
+  static bool sameContainer(const Value& a, const Value& b) {
+    return a.payload == b.payload && a.meta == b.meta;
+  }
 
   bool putString(const Value& v) {
     return putText(doc_.text(v), (v.meta & Value::kValidUtf8) != 0, doc_.readableEnd(v), &out_);
@@ -347,12 +352,6 @@ class Encoder {
   std::vector<Frame>* stack_;
 };
 
-// A document whose top level holds a container of this many children or
-// more is encoded in two halves at once, split in the middle of the largest
-// such container: the second half on a helper thread into memory blocks,
-// handed on once the first half is written.
-constexpr uint64_t kSplitFrom = 4096;
-
 // Output kept in memory: blocks filled to the brim, in order.
 class BlockChain {
  public:
@@ -388,16 +387,48 @@ class BlockChain {
   size_t used_ = 0;
 };
 
+// Encodes `doc`, whose top-level member `splitMember` is a container of at
+// least one child, in two halves at once: the second half, from the middle
+// child of that container on, on a helper thread into memory blocks, handed
+// on once the first half is written. Without a helper thread the whole
+// document is encoded here.
+bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out, const OutputSink& sink,
+                   std::string* err) {
+  const Value& root = doc.root();
+  const Value& split = doc.member(root, splitMember).value;
+  const uint64_t half = split.size() / 2;
+  BlockChain secondHalf;
+  std::string secondErr;
+  bool secondOk = false;
+  std::thread helper;
+  startHelperThread(&helper, [&] {
+    OutputSink keep = [&](std::string_view piece) { return secondHalf.add(piece); };
+    Output secondOut(keep, true);
+    std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, half}};
+    Encoder second(doc, &secondStack, &secondOut, &secondErr);
+    secondOk = second.run() && secondOut.flush();
+  });
+  std::vector<Frame> stack;
+  Encoder first(doc, &stack, out, err);
+  if (!helper.joinable()) return first.start(root) && first.run() && out->flush();
+  bool ok = first.start(root) && first.run(&split, half) && out->flush();
+  helper.join();
+  if (ok && !secondOk) {
+    *err = secondErr;
+    return false;
+  }
+  return ok && secondHalf.drain(sink);
+}
+
 }  // namespace
 
-bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
+bool writeJson(const Document& doc, const OutputSink& sink, std::string* err,
+               const LargeFileOptions& options) {
   err->clear();
-  // Inputs from a megabyte on make outputs worth a buffer on a large page.
-  Output out(sink, doc.inputSize() >= Output::kBufferBytes);
-  std::vector<Frame> stack;
-  Encoder encoder(doc, &stack, &out, err);
+  Output out(sink, doc.inputSize() >= options.largeBuffersFrom);
 
-  // The split: the top level's member with the most children.
+  // A top level that holds a container of many children is encoded in two
+  // halves at once, split in the middle of the largest such container.
   const Value& root = doc.root();
   uint64_t splitMember = 0;
   uint64_t splitSize = 0;
@@ -411,32 +442,16 @@ bool writeJson(const Document& doc, const OutputSink& sink, std::string* err) {
       }
     }
   }
-  if (splitSize < kSplitFrom) {
-    return encoder.start(root) && encoder.run() && out.flush();
+  if (splitSize > 0 && splitSize >= options.splitWriteFrom) {
+    return writeInHalves(doc, splitMember, &out, sink, err);
   }
-
-  // The second half: from the middle child of the split container on.
-  const Value& split = doc.member(root, splitMember).value;
-  BlockChain secondHalf;
-  std::string secondErr;
-  bool secondOk = false;
-  std::thread helper([&] {
-    OutputSink keep = [&](std::string_view piece) { return secondHalf.add(piece); };
-    Output secondOut(keep, true);
-    std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, split.size() / 2}};
-    Encoder second(doc, &secondStack, &secondOut, &secondErr);
-    secondOk = second.run() && secondOut.flush();
-  });
-  bool ok = encoder.start(root) && encoder.run(1, split.size() / 2) && out.flush();
-  helper.join();
-  if (ok && !secondOk) {
-    *err = secondErr;
-    return false;
-  }
-  return ok && secondHalf.drain(sink);
+  std::vector<Frame> stack;
+  Encoder encoder(doc, &stack, &out, err);
+  return encoder.start(root) && encoder.run() && out.flush();
 }
 
-bool writeJson(const Document& doc, std::string* out, std::string* err) {
+bool writeJson(const Document& doc, std::string* out, std::string* err,
+               const LargeFileOptions& options) {
   out->clear();
   bool ok = writeJson(
       doc,
@@ -444,7 +459,7 @@ bool writeJson(const Document& doc, std::string* out, std::string* err) {
         out->append(piece);
         return true;
       },
-      err);
+      err, options);
   if (!ok) out->clear();
   return ok;
 }
