@@ -42,6 +42,8 @@ CALLS = ["openat", "write", "pwrite64", "fsync", "sync_file_range", "rename", "c
 
 # Which call numbers fail: once at the Nth call, or from the Nth call on.
 PATTERNS = ["1", "2", "1+", "3+"]
+# Calls that a run makes many of fail at a few later points too.
+BUSY_CALLS = {"openat": ["4", "5", "6"], "write": ["3", "5"], "close": ["4", "6"]}
 LARGE_PATTERNS = ["2", "5", "2+", "5+"]
 
 # Where the directory refuses the temporary file (EACCES on its openat), the
@@ -217,7 +219,8 @@ def main():
                 before, after = expected_states(tool, kind, scratch)
                 for call in CALLS:
                     for error in ERRORS:
-                        for pattern in (LARGE_PATTERNS if large else PATTERNS):
+                        patterns = LARGE_PATTERNS if large else PATTERNS + BUSY_CALLS.get(call, [])
+                        for pattern in patterns:
                             jobs.append((kind, call, error, pattern, before, after, scratch))
                 if not large:
                     refuse = temporary_open(tool, kind, scratch)

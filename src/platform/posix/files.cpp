@@ -342,10 +342,11 @@ FileReplacement::~FileReplacement() = default;
 int FileReplacement::State::makeTemporary() {
   const std::string prefix = temporaryPrefix(target);
   for (int attempt = 0; attempt < kRetries; ++attempt) {
-    temp = prefix + std::string(kTempRandom, 'X');
     int tries = 0;
     int made;
-    while ((made = ::mkostemp(temp.data(), O_CLOEXEC)) < 0) {
+    // mkostemp fills in the X's, so each try starts from a fresh pattern.
+    while (temp = prefix + std::string(kTempRandom, 'X'),
+           (made = ::mkostemp(temp.data(), O_CLOEXEC)) < 0) {
       if (!retry(errno, &tries)) return errno;
     }
     lockExclusive(made);
