@@ -40,6 +40,10 @@ ERRORS = {
 CALLS = ["openat", "write", "pwrite64", "fsync", "sync_file_range", "rename", "close",
          "fchmod", "fchown", "ftruncate", "clone", "clone3", "mmap", "read"]
 
+# A failure of these steps, once injected, must always be reported: a run
+# that goes on as if the data were safely on disk would hide a loss.
+MUST_REPORT = {"fsync", "sync_file_range", "fchmod", "rename", "pwrite64", "ftruncate"}
+
 # Which call numbers fail: once at the Nth call, or from the Nth call on.
 PATTERNS = ["1", "2", "1+", "3+"]
 # Calls that a run makes many of fail at a few later points too.
@@ -191,7 +195,12 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
     # tool reports without it.
     reported = (status != 0 or ERRORS[error].encode() in output
                 or b"error reading version file" in output)
-    if kept_old and not reported and not console_hit:
+    injected = re.search(r"^\d+ +%s\(.*\(INJECTED\)" % call, trace, re.M) is not None
+    if (call in MUST_REPORT and error != "EINTR" and injected and not reported
+            and not console_hit):
+        problems.append("%s failed and nothing was reported (status %d): %r" %
+                        (call, status, output[-300:]))
+    elif kept_old and not reported and not console_hit:
         problems.append("old content kept but nothing reported (status %d): %r" %
                         (status, output[-300:]))
     if status == "hung":
