@@ -194,7 +194,9 @@ TEST(ProcessLimit, HelperThreadsThatCannotStartDoNotStopTheRun) {
   ASSERT_EQ(chmod(dir.file("package.json").c_str(), 0666), 0);
   std::string command = "cd '" + dir.path() + "' && ";
   if (geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  command += "prlimit --nproc=1 '" QBS_TOOL_PATH "' -i -e npm -f package.json >out 2>&1";
+  // The leak checker of a sanitizer build needs a thread of its own at exit.
+  command += "env ASAN_OPTIONS=detect_leaks=0 prlimit --nproc=1 '" QBS_TOOL_PATH
+             "' -i -e npm -f package.json >out 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << dir.read("out");

@@ -265,13 +265,18 @@ TEST(Files, TemporaryFilesAreNamedAfterTheirTargetAndLeftoversGo) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     names.push_back(entry.path().filename().string());
   }
+  // The live one stays beside the others; the dead one is gone.
+  std::vector<std::string> liveNames;
+  for (const std::string& name : names) {
+    if (name.size() == 24 && name.rfind(".package.json.qbs-", 0) == 0) liveNames.push_back(name);
+  }
+  ASSERT_EQ(liveNames.size(), 1u);
+  EXPECT_NE(liveNames[0], ".package.json.qbs-AbC123");
   std::sort(names.begin(), names.end());
-  ASSERT_EQ(names.size(), 4u);
-  EXPECT_EQ(names[0], ".other.json.qbs-AbC123");
-  EXPECT_EQ(names[1].substr(0, 18), ".package.json.qbs-");  // the live one stays
-  EXPECT_EQ(names[1].size(), 24u);
-  EXPECT_EQ(names[2], ".package.json.qbs-notmine");
-  EXPECT_EQ(names[3], "package.json");
+  std::vector<std::string> expected = {".other.json.qbs-AbC123", ".package.json.qbs-notmine",
+                                       "package.json", liveNames[0]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
   ASSERT_TRUE(live.commit(&err)) << err;
   EXPECT_EQ(dir.read("package.json"), "{\"a\":1}");
   EXPECT_EQ(entriesIn(dir.path()), 3u);
