@@ -1,6 +1,8 @@
 // Stamps any script with any define name and checks the result against a
 // plain model that handles the script one line at a time, so the faster
-// walk (runs of unchanged lines copied in one piece) can never differ.
+// walk (runs of unchanged lines copied in one piece) can never differ. A
+// leading byte-order mark is the script's signature: the model sets it
+// aside and puts it back in front.
 //
 // Input: the first byte is the name's length (modulo 16, at most what is
 // left), then the name, then the script.
@@ -11,12 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "targets/byte_order_mark.h"
 #include "targets/inno_script.h"
 #include "text/case_fold.h"
 
 namespace {
 
 std::string model(std::string_view script, std::string_view name, std::string_view version) {
+  const std::string_view mark = script.substr(0, byteOrderMarkSize(script));
+  script.remove_prefix(mark.size());
   const std::string define = std::string(inno::kMarkerLine) + "\r\n#define " + std::string(name) +
                              " \"" + std::string(version) + "\"\r\n";
   std::string body;
@@ -38,7 +43,7 @@ std::string model(std::string_view script, std::string_view name, std::string_vi
       body += std::string(line) + "\r\n";
     }
   }
-  return found ? body : define + body;
+  return std::string(mark) + (found ? body : define + body);
 }
 
 }  // namespace
