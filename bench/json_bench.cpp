@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "json/json.h"
 #include "platform/files.h"
-#include "targets/json.h"
 
 namespace {
 

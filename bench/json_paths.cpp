@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "targets/helper_thread.h"
-#include "targets/json.h"
+#include "json/json.h"
+#include "support/helper_thread.h"
 #include "targets/json_file.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   json::LargeFileOptions options;
-  std::unique_ptr<RefuseHelperThreads> refuse;
+  std::unique_ptr<support::RefuseHelperThreads> refuse;
   for (int i = 2; i < argc; ++i) {
     std::string_view off = argv[i];
     constexpr size_t kNever = json::LargeFileOptions::kNever;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     } else if (off == "background-write") {
       options.backgroundWriteFrom = kNever;
     } else if (off == "helper-threads") {
-      refuse = std::make_unique<RefuseHelperThreads>();
+      refuse = std::make_unique<support::RefuseHelperThreads>();
     } else if (off == "all") {
       options = json::LargeFileOptions::simple();
       options.sortPackedFrom = json::LargeFileOptions().sortPackedFrom;

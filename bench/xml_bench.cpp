@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "targets/byte_buffer.h"
+#include "support/byte_buffer.h"
 #include "targets/project_file.h"
-#include "targets/xml_reader.h"
+#include "xml/xml_reader.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void rewrite(benchmark::State& state, const char* name) {
     return;
   }
   for (auto _ : state) {
-    ByteBuffer out;
+    support::ByteBuffer out;
     out.reserve(input.size() + input.size() / 4 + 4096);
     ProjectRewrite r = rewriteProjectFile(input, "1.2.3", &out);
     if (r.outcome != ProjectRewrite::Outcome::kDone) state.SkipWithError(r.error.c_str());

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "targets/helper_thread.h"
-#include "targets/json.h"
+#include "json/json.h"
+#include "support/helper_thread.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(readAndWrite(input, fast) == plain);
   {
-    RefuseHelperThreads refuse;
+    support::RefuseHelperThreads refuse;
     check(readAndWrite(input, fast) == plain);
   }
   if (plain.starts_with("ERROR: ")) return 0;

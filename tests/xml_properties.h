@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "targets/byte_buffer.h"
+#include "support/byte_buffer.h"
 #include "targets/project_file.h"
-#include "targets/xml_reader.h"
-#include "targets/xml_writer.h"
+#include "xml/xml_reader.h"
+#include "xml/xml_writer.h"
 #include "xml_token_text.h"
 
 namespace testing_util {
@@ -100,8 +100,8 @@ inline bool isSubsequence(const std::vector<std::string>& part,
 }
 
 // Writes the tokens; false (with *err and the refused token) on a refusal.
-inline bool writeOwnedTokens(std::vector<OwnedToken>& tokens, ByteBuffer* out, std::string* err,
-                             const OwnedToken** refused) {
+inline bool writeOwnedTokens(std::vector<OwnedToken>& tokens, support::ByteBuffer* out,
+                             std::string* err, const OwnedToken** refused) {
   xml::XmlWriter writer(out);
   for (OwnedToken& t : tokens) {
     if (!writer.write(t.token(), err)) {
@@ -125,7 +125,7 @@ inline std::string checkXmlProperties(std::string_view input) {
     }
   }
 
-  ByteBuffer written;
+  support::ByteBuffer written;
   const OwnedToken* refused = nullptr;
   if (!writeOwnedTokens(source, &written, &err, &refused)) {
     if (refused->kind == xml::TokenKind::kProcInst && refused->target == "xml") return "";
@@ -170,7 +170,7 @@ inline std::string checkXmlProperties(std::string_view input) {
       }
     }
 
-    ByteBuffer rewritten;
+    support::ByteBuffer rewritten;
     if (!writeOwnedTokens(again, &rewritten, &err, &refused)) {
       return "writer refused its own output: " + err;
     }
@@ -180,14 +180,14 @@ inline std::string checkXmlProperties(std::string_view input) {
   }
 
   // 2. The project-file rewrite is stable on its own output.
-  ByteBuffer first;
+  support::ByteBuffer first;
   ProjectRewrite r = rewriteProjectFile(input, "1.2.3", &first);
   if (r.outcome == ProjectRewrite::Outcome::kReadError ||
       r.outcome == ProjectRewrite::Outcome::kVersionError) {
     return "rewrite failed on input the reader accepts: " + r.error;
   }
   if (r.outcome == ProjectRewrite::Outcome::kRefused || joinedComments) return "";
-  ByteBuffer same, other, back;
+  support::ByteBuffer same, other, back;
   if (rewriteProjectFile(first.view(), "1.2.3", &same).outcome != ProjectRewrite::Outcome::kDone ||
       same.view() != first.view()) {
     return "second rewrite changed the file:\n" + std::string(first.view()) + "\n" +

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "targets/xml.h"
-#include "targets/xml_reader.h"
+#include "xml/xml.h"
+#include "xml/xml_reader.h"
 
 namespace testing_util {
 

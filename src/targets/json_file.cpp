@@ -2,7 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "targets/background_writer.h"
+#include "support/background_writer.h"
 
 bool loadJsonFile(const std::string& path, std::string_view missingMessage, json::Document* doc,
                   const json::LargeFileOptions& options) {
@@ -38,7 +38,7 @@ bool storeJsonFile(const std::string& path, const json::Document& doc,
   bool encoded;
   bool written;
   if (doc.inputSize() >= options.backgroundWriteFrom) {
-    BackgroundWriter background(&file);
+    support::BackgroundWriter background(&file);
     encoded = json::writeJson(
         doc, [&](std::string_view piece) { return background.put(piece); }, &err, options);
     written = background.finish(&writeErr);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "targets/json.h"
+#include "json/json.h"
 
 // Reads and decodes the file at `path` into `*doc`. A missing file prints
 // `missingMessage` followed by the path; a read or decoding failure prints

@@ -1,15 +1,15 @@
 #include "targets/project_file.h"
 
 #include "targets/byte_order_mark.h"
-#include "targets/xml_reader.h"
-#include "targets/xml_writer.h"
+#include "xml/xml_reader.h"
+#include "xml/xml_writer.h"
 
 using xml::Token;
 using xml::TokenKind;
 using xml::XmlReader;
 
 ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
-                                  ByteBuffer* out) {
+                                  support::ByteBuffer* out) {
   using Outcome = ProjectRewrite::Outcome;
   ProjectRewrite result;
   // A byte-order mark is the file's signature: it goes out first, and the

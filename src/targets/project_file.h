@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "targets/byte_buffer.h"
+#include "support/byte_buffer.h"
 
 struct ProjectRewrite {
   enum class Outcome {
@@ -39,6 +39,6 @@ struct ProjectRewrite {
 // elements. Unless the outcome is kDone, *out holds a partial document that
 // must not be used.
 ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
-                                  ByteBuffer* out);
+                                  support::ByteBuffer* out);
 
 #endif  // QBS_TARGETS_PROJECT_FILE_H_

@@ -88,7 +88,7 @@ const Case kCases[] = {
 
 TEST(ProjectFileTest, Rewrite) {
   for (const Case& c : kCases) {
-    ByteBuffer out;
+    support::ByteBuffer out;
     ProjectRewrite r = rewriteProjectFile(c.input, "1.2.3", &out);
     EXPECT_EQ(r.outcome, c.outcome) << c.what;
     EXPECT_EQ(c.outcome == Outcome::kDone ? std::string(out.view()) : r.error, c.expected)
@@ -108,7 +108,7 @@ TEST(ProjectFileTest, SecondRunChangesOnlyTheVersion) {
       "\t</PropertyGroup>\r\n"
       "\t<ItemGroup x:tag=\"1\"><Compile Include=\"a.cs\" y:z=\"2\"/></ItemGroup>\r\n"
       "</Project>\r\n";
-  ByteBuffer first, again, other, back;
+  support::ByteBuffer first, again, other, back;
   ASSERT_EQ(rewriteProjectFile(project, "1.2.3", &first).outcome, Outcome::kDone);
   ASSERT_EQ(rewriteProjectFile(first.view(), "1.2.3", &again).outcome, Outcome::kDone);
   EXPECT_EQ(again.view(), first.view());

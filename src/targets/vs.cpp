@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "state.h"
-#include "targets/byte_buffer.h"
+#include "support/byte_buffer.h"
 #include "targets/project_file.h"
 #include "targets/targets.h"
 
@@ -31,7 +31,7 @@ void SetVisualStudioVersion() {
   // Reserved pages cost nothing until written, so room for some growth
   // (empty-element tags written out in full, tabs as references) is cheap
   // and spares a copy of the document.
-  ByteBuffer out;
+  support::ByteBuffer out;
   out.reserve(input.size() + input.size() / 4 + 4096);
   ProjectRewrite rewrite =
       rewriteProjectFile(input.view(), state::version.SemanticStringWOPrerelease(), &out);

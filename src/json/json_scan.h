@@ -1,0 +1,113 @@
+// The two hot loops of the JSON reader and writer: finding the bytes of a
+// string that need a closer look. Sixteen bytes at a time where the
+// processor has SSE2 (every x86-64), a byte at a time elsewhere.
+#ifndef QBS_JSON_JSON_SCAN_H_
+#define QBS_JSON_JSON_SCAN_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace json::scan {
+
+// Byte classes for the byte-at-a-time loops: bit 0 stops the reader (below
+// 0x20, '"', '\\'), bit 1 stops the writer (those and '<', '>', '&', 0xE2),
+// bit 2 marks the bytes of 0x80 and above.
+struct ByteClasses {
+  uint8_t of[256];
+  constexpr ByteClasses() : of() {
+    for (int c = 0; c < 256; ++c) {
+      bool reader = c < 0x20 || c == '"' || c == '\\';
+      bool writer = reader || c == '<' || c == '>' || c == '&' || c == 0xE2;
+      of[c] = static_cast<uint8_t>((reader ? 1 : 0) | (writer ? 2 : 0) | (c >= 0x80 ? 4 : 0));
+    }
+  }
+};
+inline constexpr ByteClasses kClasses;
+
+// The reader's plain string bytes: 0x20 and above except '"' and '\\'.
+// Returns the first byte at or after `s` that is not plain (or `e`), and
+// sets `*high` when a skipped byte is 0x80 or above.
+inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) {
+  unsigned seen = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i controlBits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i zero = _mm_setzero_si128();
+  while (e - s >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                                _mm_cmpeq_epi8(_mm_and_si128(v, controlBits), zero));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stops != 0) {
+      unsigned at = static_cast<unsigned>(std::countr_zero(stops));
+      seen |= highs & ((1U << at) - 1);
+      *high = *high || seen != 0;
+      return s + at;
+    }
+    seen |= highs;
+    s += 16;
+  }
+#endif
+  for (; s < e && (kClasses.of[*s] & 1) == 0; ++s) seen |= *s & 0x80;
+  *high = *high || seen != 0;
+  return s;
+}
+
+inline bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Skips the blanks (space, line feed, carriage return, tab) from `p` on;
+// returns the first other byte, or `e`. Most calls skip nothing or a byte or
+// two; the long runs of indentation after a line end go sixteen at a time.
+inline const char* skipBlanks(const char* p, const char* e) {
+  while (p < e) {
+    char c = *p;
+    if (!isBlank(c)) return p;
+    ++p;
+    if (c == '\n') break;
+  }
+#if defined(__SSE2__)
+  while (e - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i blank = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFU;
+    if (others != 0) return p + std::countr_zero(others);
+    p += 16;
+  }
+#endif
+  while (p < e && isBlank(*p)) ++p;
+  return p;
+}
+
+#if defined(__SSE2__)
+// The writer's stops among the sixteen bytes `v`, one bit per byte: bytes
+// below 0x20, '"', '\\', '<', '>', '&' and 0xE2 (which may begin U+2028 or
+// U+2029), and with `checkUtf8` every byte of 0x80 and above. The other
+// bytes are written as they are.
+inline unsigned writerStops(__m128i v, bool checkUtf8) {
+  const __m128i controlBits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i stop = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8('>')))),
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE2)))),
+                   _mm_cmpeq_epi8(_mm_and_si128(v, controlBits), _mm_setzero_si128())));
+  unsigned highs = checkUtf8 ? static_cast<unsigned>(_mm_movemask_epi8(v)) : 0U;
+  return static_cast<unsigned>(_mm_movemask_epi8(stop)) | highs;
+}
+#endif
+
+}  // namespace json::scan
+
+#endif  // QBS_JSON_JSON_SCAN_H_

@@ -1,0 +1,468 @@
+// The JSON writer: compact canonical bytes from a document, handed to a sink
+// a piece at a time.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "json/json.h"
+#include "json/json_number.h"
+#include "json/json_scan.h"
+#include "json/json_utf8.h"
+#include "support/helper_thread.h"
+
+namespace json {
+namespace {
+
+// The output of the writer: a buffer that is handed to the sink whenever a
+// write needs more room than is left. Every write first asks room() for
+// what it may need at most and then stores through a plain pointer.
+class Output {
+ public:
+  // A large output gets a megabyte on a large page; a small one a buffer of
+  // kSmallBufferBytes from the heap, of which only the pages written are
+  // ever touched.
+  Output(const OutputSink& sink, bool large)
+      : sink_(sink),
+        large_(large),
+        buffer_(large ? static_cast<char*>(support::BlockSupply::newBlock())
+                      : new char[kSmallBufferBytes]),
+        next_(buffer_),
+        end_(buffer_ + (large ? kBufferBytes : kSmallBufferBytes)) {}
+  ~Output() {
+    if (large_) {
+      support::BlockSupply::freeBlock(buffer_);
+    } else {
+      delete[] buffer_;
+    }
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+  static constexpr size_t kSmallBufferBytes = size_t{256} << 10;
+  static_assert(kBufferBytes <= support::BlockSupply::kBlockBytes);
+
+  // Makes at least `n` bytes (at most kSmallBufferBytes) free at next().
+  bool room(size_t n) { return static_cast<size_t>(end_ - next_) >= n || flush(); }
+  char* next() const { return next_; }
+  void advance(char* to) { next_ = to; }
+  void put(char c) { *next_++ = c; }
+  void put(std::string_view s) {
+    std::memcpy(next_, s.data(), s.size());
+    next_ += s.size();
+  }
+
+  // Hands what the buffer holds to the sink.
+  bool flush() {
+    std::string_view piece(buffer_, static_cast<size_t>(next_ - buffer_));
+    next_ = buffer_;
+    return piece.empty() || sink_(piece);
+  }
+
+ private:
+  const OutputSink& sink_;
+  const bool large_;
+  char* const buffer_;
+  char* next_;
+  char* end_;
+};
+
+char* putEscapedByte(uint8_t c, char* o) {
+  static const char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case '"':
+      return std::memcpy(o, "\\\"", 2), o + 2;
+    case '\\':
+      return std::memcpy(o, "\\\\", 2), o + 2;
+    case '\n':
+      return std::memcpy(o, "\\n", 2), o + 2;
+    case '\r':
+      return std::memcpy(o, "\\r", 2), o + 2;
+    case '\t':
+      return std::memcpy(o, "\\t", 2), o + 2;
+    default:
+      break;
+  }
+  const char buf[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+  std::memcpy(o, buf, 6);
+  return o + 6;
+}
+
+// Texts are written in pieces of at most this many input bytes, each after
+// asking for the room its worst case needs (six output bytes per byte).
+constexpr size_t kTextPiece = 32768;
+constexpr size_t kPieceRoom = 6 * kTextPiece + 32;
+static_assert(kPieceRoom <= Output::kSmallBufferBytes);
+
+// Writes the bytes [p, stop) of a text that ends at `e` (a sequence begun
+// before `stop` is completed past it) and returns where it stopped. `valid`
+// tells that the text is known to be valid UTF-8; bytes up to `readable`
+// (at least `e`) may be loaded. `*out` has room for 6 bytes per input byte
+// and 32 more.
+const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t* e,
+                            const uint8_t* readable, bool valid, char** out) {
+  char* o = *out;
+  while (p < stop) {
+#if defined(__SSE2__)
+    if (readable - p >= 16) {
+      // Sixteen bytes are stored as they are, then the output advances past
+      // those that needed no escape.
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      unsigned stops = scan::writerStops(v, !valid);
+      if (stop - p < 16) stops |= ~((1U << (stop - p)) - 1);
+      if (stops == 0) {
+        p += 16;
+        o += 16;
+        continue;
+      }
+      unsigned k = static_cast<unsigned>(std::countr_zero(stops));
+      p += k;
+      o += k;
+      if (p >= stop) break;
+    } else
+#endif
+    {
+      const uint8_t stopClasses = valid ? 2 : 2 | 4;
+      while (p < stop && (scan::kClasses.of[*p] & stopClasses) == 0) *o++ = static_cast<char>(*p++);
+      if (p >= stop) break;
+    }
+    uint8_t c = *p;
+    if (c < 0x80) {
+      o = putEscapedByte(c, o);
+      ++p;
+      continue;
+    }
+    size_t n = valid ? 3 : utf8::sequenceLength(p, e);  // valid: c is 0xE2
+    if (n == 0) {
+      std::memcpy(o, "\\ufffd", 6);
+      o += 6;
+      ++p;
+      continue;
+    }
+    if (c == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) {
+      std::memcpy(o, p[2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+      o += 6;
+      p += 3;
+      continue;
+    }
+    for (size_t i = 0; i < n; ++i) o[i] = static_cast<char>(p[i]);
+    o += n;
+    p += n;
+  }
+  *out = o;
+  return p;
+}
+
+// Writes `s` as a quoted JSON string (see putTextPiece for the rest).
+bool putText(std::string_view s, bool valid, const char* readable, Output* out) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s.data());
+  const uint8_t* e = p + s.size();
+  const uint8_t* limit = reinterpret_cast<const uint8_t*>(readable);
+  size_t need = 6 * s.size() + 32;
+  if (!out->room(need < kPieceRoom ? need : kPieceRoom)) return false;
+  out->put('"');
+  for (;;) {
+    const uint8_t* stop = static_cast<size_t>(e - p) > kTextPiece ? p + kTextPiece : e;
+    char* o = out->next();
+    p = putTextPiece(p, stop, e, limit, valid, &o);
+    out->advance(o);
+    if (p >= e) break;
+    size_t left = 6 * static_cast<size_t>(e - p) + 32;
+    if (!out->room(left < kPieceRoom ? left : kPieceRoom)) return false;
+  }
+  out->put('"');
+  return true;
+}
+
+// Writing a large document reads its texts in key order, not in the order
+// of the input, so nearly every child of a large object starts with cache
+// misses: on its records and on the texts they point to. A member's texts
+// lie together in the input from its key on, and the records of a container
+// close to those of its own children (stored as they closed, just before
+// it), so both are fetched a few children ahead as ranges of lines.
+constexpr uint64_t kAhead = 4;
+constexpr size_t kLine = 64;
+constexpr size_t kMaxFetch = 1024;
+
+// Fetches the lines of [from, from + bytes), at most kMaxFetch bytes. The
+// range may stray outside the memory it is meant for: a prefetch never
+// faults, so the addresses are only computed, never used otherwise.
+void prefetchRange(const void* from, size_t bytes) {
+#if defined(__GNUC__)
+  // Keeps the requests where they stand: moved next to the loads they are
+  // meant to precede, they come too late to help.
+  asm volatile("" ::: "memory");
+#endif
+  uintptr_t p = reinterpret_cast<uintptr_t>(from);
+  if (bytes > kMaxFetch) bytes = kMaxFetch;
+  for (size_t i = 0; i < bytes; i += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(p + i));
+}
+
+void prefetchMember(const Document& doc, const Member& m) {
+  const char* key = Document::text(m.key).data();
+  switch (m.value.kind()) {
+    case Kind::kString: {
+      std::string_view text = Document::text(m.value);
+      if (text.data() >= key && text.data() - key < static_cast<ptrdiff_t>(kMaxFetch)) {
+        prefetchRange(key, static_cast<size_t>(text.data() - key) + text.size());
+      } else {
+        prefetchRange(key, m.key.size());
+        prefetchRange(text.data(), text.size());
+      }
+      return;
+    }
+    case Kind::kObject:
+      prefetchRange(key, kMaxFetch);
+      if (m.value.size() > 0) {
+        // Its children's records were stored just before its own.
+        uintptr_t first = reinterpret_cast<uintptr_t>(&doc.member(m.value, 0));
+        prefetchRange(reinterpret_cast<const void*>(first - 256),
+                      256 + m.value.size() * sizeof(Member));
+      }
+      return;
+    case Kind::kArray:
+      prefetchRange(key, kMaxFetch);
+      if (m.value.size() > 0)
+        prefetchRange(&doc.element(m.value, 0), m.value.size() * sizeof(Value));
+      return;
+    default:
+      prefetchRange(key, m.key.size());
+      return;
+  }
+}
+
+// Where the encoding stands: the containers open, innermost last, each with
+// the index of its next child to write.
+struct Frame {
+  Value container;
+  uint64_t next;
+};
+
+// The writing loop. Runs from the state `stack` until every container is
+// closed, or until the container `stopIn` (when given) is about to write its
+// child `stopAt`.
+class Encoder {
+ public:
+  Encoder(const Document& doc, std::vector<Frame>* stack, Output* out, std::string* err)
+      : doc_(doc), out_(*out), err_(err), stack_(stack) {}
+
+  // Writes `v` if it is a scalar, or opens it (run() goes on from there).
+  bool start(const Value& v) { return out_.room(kStepRoom) && emit(v); }
+
+  bool run(const Value* stopIn = nullptr, uint64_t stopAt = 0) {
+    std::vector<Frame>* stack = stack_;
+    while (!stack->empty()) {
+      if (!out_.room(kStepRoom)) return false;
+      Frame& f = stack->back();
+      if (stopIn != nullptr && f.next == stopAt && sameContainer(f.container, *stopIn)) return true;
+      bool object = f.container.kind() == Kind::kObject;
+      if (f.next == f.container.size()) {
+        out_.put(object ? '}' : ']');
+        stack->pop_back();
+        continue;
+      }
+      if (f.next > 0) out_.put(',');
+      if (object && f.next + kAhead < f.container.size()) {
+        prefetchMember(doc_, doc_.member(f.container, f.next + kAhead));
+      }
+      const Value* child;
+      if (object) {
+        const Member& m = doc_.member(f.container, f.next);
+        if (!putString(m.key) || !out_.room(kStepRoom)) return false;
+        out_.put(':');
+        child = &m.value;
+      } else {
+        child = &doc_.element(f.container, f.next);
+      }
+      ++f.next;
+      if (!emit(*child)) return false;  // may push a frame; `f` is not used after this
+    }
+    return true;
+  }
+
+ private:
+  // Room for every byte written at one step but a text's: a comma, a colon,
+  // a closing bracket and a number or literal.
+  static constexpr size_t kStepRoom = kMaxNumberText + 8;
+
+  // Whether `a` and `b` are one container: no two non-empty containers of
+  // a kind share their first child, and no empty one is ever open.
+  static bool sameContainer(const Value& a, const Value& b) {
+    return a.payload == b.payload && a.meta == b.meta;
+  }
+
+  bool putString(const Value& v) {
+    return putText(doc_.text(v), (v.meta & Value::kValidUtf8) != 0, doc_.readableEnd(v), &out_);
+  }
+
+  // Writes a scalar whole, or opens a container and pushes its frame. Every
+  // byte but a text's fits in the room asked for by the caller.
+  bool emit(const Value& v) {
+    switch (v.kind()) {
+      case Kind::kNull:
+        out_.put("null");
+        return true;
+      case Kind::kFalse:
+        out_.put("false");
+        return true;
+      case Kind::kTrue:
+        out_.put("true");
+        return true;
+      case Kind::kNumber: {
+        double x = doc_.number(v);
+        if (!std::isfinite(x)) {
+          std::string ignored;
+          return appendNumber(x, &ignored, err_);  // fails, setting `*err_`
+        }
+        out_.advance(formatNumber(x, out_.next()));
+        return true;
+      }
+      case Kind::kString:
+        return putString(v);
+      case Kind::kArray:
+      case Kind::kObject: {
+        bool object = v.kind() == Kind::kObject;
+        if (v.size() == 0) {
+          out_.put(object ? "{}" : "[]");
+        } else {
+          out_.put(object ? '{' : '[');
+          stack_->push_back(Frame{v, 0});
+          if (object) {
+            for (uint64_t i = 1; i < kAhead && i < v.size(); ++i) {
+              prefetchMember(doc_, doc_.member(v, i));
+            }
+          }
+        }
+        return true;
+      }
+    }
+    return true;
+  }
+
+  const Document& doc_;
+  Output& out_;
+  std::string* err_;
+  std::vector<Frame>* stack_;
+};
+
+// Output kept in memory: blocks filled to the brim, in order.
+class BlockChain {
+ public:
+  bool add(std::string_view piece) {
+    while (!piece.empty()) {
+      if (blocks_.empty() || used_ == support::BlockSupply::kBlockBytes) {
+        blocks_.push_back(support::makeBlock());
+        used_ = 0;
+      }
+      size_t n = std::min(piece.size(), support::BlockSupply::kBlockBytes - used_);
+      std::memcpy(blocks_.back().get() + used_, piece.data(), n);
+      used_ += n;
+      piece.remove_prefix(n);
+    }
+    return true;
+  }
+  // Hands every block to `sink` in order, freeing each once handed on.
+  bool drain(const OutputSink& sink) {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      size_t size = i + 1 == blocks_.size() ? used_ : support::BlockSupply::kBlockBytes;
+      // Pieces stay within the sink's megabyte.
+      for (size_t at = 0; at < size; at += Output::kBufferBytes) {
+        size_t n = std::min(Output::kBufferBytes, size - at);
+        if (!sink(std::string_view(blocks_[i].get() + at, n))) return false;
+      }
+      blocks_[i].reset();
+    }
+    return true;
+  }
+
+ private:
+  std::vector<support::Block> blocks_;
+  size_t used_ = 0;
+};
+
+// Encodes `doc`, whose top-level member `splitMember` is a container of at
+// least one child, in two halves at once: the second half, from the middle
+// child of that container on, on a helper thread into memory blocks, handed
+// on once the first half is written. Without a helper thread the whole
+// document is encoded here.
+bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out, const OutputSink& sink,
+                   std::string* err) {
+  const Value& root = doc.root();
+  const Value& split = doc.member(root, splitMember).value;
+  const uint64_t half = split.size() / 2;
+  BlockChain secondHalf;
+  std::string secondErr;
+  bool secondOk = false;
+  std::thread helper;
+  support::startHelperThread(&helper, [&] {
+    OutputSink keep = [&](std::string_view piece) { return secondHalf.add(piece); };
+    Output secondOut(keep, true);
+    std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, half}};
+    Encoder second(doc, &secondStack, &secondOut, &secondErr);
+    secondOk = second.run() && secondOut.flush();
+  });
+  std::vector<Frame> stack;
+  Encoder first(doc, &stack, out, err);
+  if (!helper.joinable()) return first.start(root) && first.run() && out->flush();
+  bool ok = first.start(root) && first.run(&split, half) && out->flush();
+  helper.join();
+  if (ok && !secondOk) {
+    *err = secondErr;
+    return false;
+  }
+  return ok && secondHalf.drain(sink);
+}
+
+}  // namespace
+
+bool writeJson(const Document& doc, const OutputSink& sink, std::string* err,
+               const LargeFileOptions& options) {
+  err->clear();
+  Output out(sink, doc.inputSize() >= options.largeBuffersFrom);
+
+  // A top level that holds a container of many children is encoded in two
+  // halves at once, split in the middle of the largest such container.
+  const Value& root = doc.root();
+  uint64_t splitMember = 0;
+  uint64_t splitSize = 0;
+  if (root.isObject()) {
+    for (uint64_t i = 0; i < root.size(); ++i) {
+      const Value& v = doc.member(root, i).value;
+      bool container = v.kind() == Kind::kObject || v.kind() == Kind::kArray;
+      if (container && v.size() > splitSize) {
+        splitMember = i;
+        splitSize = v.size();
+      }
+    }
+  }
+  if (splitSize > 0 && splitSize >= options.splitWriteFrom) {
+    return writeInHalves(doc, splitMember, &out, sink, err);
+  }
+  std::vector<Frame> stack;
+  Encoder encoder(doc, &stack, &out, err);
+  return encoder.start(root) && encoder.run() && out.flush();
+}
+
+bool writeJson(const Document& doc, std::string* out, std::string* err,
+               const LargeFileOptions& options) {
+  out->clear();
+  bool ok = writeJson(
+      doc,
+      [out](std::string_view piece) {
+        out->append(piece);
+        return true;
+      },
+      err, options);
+  if (!ok) out->clear();
+  return ok;
+}
+
+}  // namespace json

@@ -1,0 +1,59 @@
+// Writes a long output into a file replacement on a helper thread, so that
+// producing the next piece goes on while the system copies the previous one
+// and writes it back to disk. Where no helper can be started, each piece is
+// written when it is put.
+#ifndef QBS_SUPPORT_BACKGROUND_WRITER_H_
+#define QBS_SUPPORT_BACKGROUND_WRITER_H_
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "support/block_supply.h"
+
+namespace support {
+
+class BackgroundWriter {
+ public:
+  // Writes into `file`, which must outlive the writer and be open.
+  explicit BackgroundWriter(platform::FileReplacement* file);
+  // Waits for the queued pieces, as finish() does.
+  ~BackgroundWriter();
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+  // Queues a copy of `piece` (at most BlockSupply::kBlockBytes), waiting
+  // while every buffer is in use. Returns false once a write has failed.
+  bool put(std::string_view piece);
+  // Waits until every queued piece is written. Returns false with `*err`
+  // set ("write PATH: ...") when a write failed.
+  bool finish(std::string* err);
+
+ private:
+  void run();
+
+  static constexpr size_t kBuffers = 3;
+  struct Buffer {
+    Block bytes;
+    size_t size = 0;
+  };
+
+  platform::FileReplacement* file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Buffer> free_;  // buffers to fill
+  std::deque<Buffer> queue_;  // filled buffers, in order
+  bool closing_ = false;
+  bool failed_ = false;
+  std::string error_;
+  std::thread helper_;  // not joinable when no helper could be started
+};
+
+}  // namespace support
+
+#endif  // QBS_SUPPORT_BACKGROUND_WRITER_H_

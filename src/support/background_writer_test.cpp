@@ -1,0 +1,83 @@
+#include "support/background_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+
+#include "support/helper_thread.h"
+#include "tool_runner.h"
+
+namespace {
+
+using testing_util::TempDir;
+
+// Each test runs with the helper thread and without one (the pieces are
+// then written as they are put).
+std::unique_ptr<support::RefuseHelperThreads> helperOrNot(bool helper) {
+  return helper ? nullptr : std::make_unique<support::RefuseHelperThreads>();
+}
+
+TEST(BackgroundWriter, WritesPiecesInOrder) {
+  for (bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper" : "no helper");
+    auto refuse = helperOrNot(helper);
+    TempDir dir;
+    std::string err;
+    platform::FileReplacement file;
+    ASSERT_TRUE(file.open(dir.file("out"), &err)) << err;
+    std::string expected;
+    {
+      support::BackgroundWriter writer(&file);
+      for (int i = 0; i < 200; ++i) {
+        std::string piece(1000 + i * 37, static_cast<char>('a' + i % 26));
+        expected += piece;
+        ASSERT_TRUE(writer.put(piece));
+      }
+      ASSERT_TRUE(writer.finish(&err)) << err;
+    }
+    ASSERT_TRUE(file.commit(&err)) << err;
+    EXPECT_TRUE(dir.read("out") == expected);
+  }
+}
+
+// A write fails past 100000 bytes: the producer is stopped, the error
+// reported and the file kept.
+void checkFailedWrite() {
+  TempDir dir;
+  dir.write("out", "keep me");
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit low = {100000, old.rlim_max};
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  std::string err;
+  bool stopped = false;
+  {
+    platform::FileReplacement file;
+    ASSERT_TRUE(file.open(dir.file("out"), &err)) << err;
+    support::BackgroundWriter writer(&file);
+    std::string piece(65536, 'x');
+    // Once the helper has failed, put() refuses; until then it may accept a
+    // few more pieces into its buffers.
+    for (int i = 0; i < 1000 && !stopped; ++i) stopped = !writer.put(piece);
+    EXPECT_FALSE(writer.finish(&err));
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(err, "write " + dir.file("out") + ": File too large");
+  EXPECT_EQ(dir.read("out"), "keep me");
+}
+
+TEST(BackgroundWriter, FailedWriteStopsTheProducerAndIsReported) {
+  for (bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper" : "no helper");
+    auto refuse = helperOrNot(helper);
+    checkFailedWrite();
+  }
+}
+
+}  // namespace

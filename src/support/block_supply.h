@@ -1,0 +1,62 @@
+// Blocks of memory for the growing stores of a large document, made ready
+// by a helper thread while the reader works. Touching fresh memory for the
+// first time is costly (the system must find, clear and map each page); the
+// helper pays that on the other processor, ahead of need, so the reader
+// finds its next block already mapped. Where no helper can be started,
+// every block is made when taken.
+#ifndef QBS_SUPPORT_BLOCK_SUPPLY_H_
+#define QBS_SUPPORT_BLOCK_SUPPLY_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/memory.h"
+
+namespace support {
+
+class BlockSupply {
+ public:
+  // One block: a large page, aligned to its size.
+  static constexpr size_t kBlockBytes = platform::kLargePageBytes;
+
+  // Starts the helper, which keeps up to `ahead` blocks ready.
+  explicit BlockSupply(size_t ahead);
+  // Stops the helper and frees the blocks nobody took.
+  ~BlockSupply();
+  BlockSupply(const BlockSupply&) = delete;
+  BlockSupply& operator=(const BlockSupply&) = delete;
+
+  // A block for the caller to keep: a ready one when the helper has one,
+  // else a fresh one. Either way freed with freeBlock().
+  void* take();
+
+  // A fresh block, hinted to be backed by one large page.
+  static void* newBlock();
+  static void freeBlock(void* block);
+
+ private:
+  void run();
+
+  const size_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<void*> ready_;
+  bool stop_ = false;
+  std::thread helper_;  // not joinable when no helper could be started
+};
+
+// One block owned on its own, e.g. a buffer used over and over: one large
+// page costs one page fault where a buffer of small pages costs hundreds.
+struct BlockFree {
+  void operator()(char* block) const { BlockSupply::freeBlock(block); }
+};
+using Block = std::unique_ptr<char, BlockFree>;
+inline Block makeBlock() { return Block(static_cast<char*>(BlockSupply::newBlock())); }
+
+}  // namespace support
+
+#endif  // QBS_SUPPORT_BLOCK_SUPPLY_H_

@@ -1,0 +1,121 @@
+// An append-only array for the large stores of a JSON document.
+#ifndef QBS_SUPPORT_CHUNKED_ARRAY_H_
+#define QBS_SUPPORT_CHUNKED_ARRAY_H_
+
+#include <bit>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "platform/memory.h"
+#include "support/block_supply.h"
+
+namespace support {
+
+// Holds items of a trivially copyable T in chunks of one large page each.
+// Past the first chunk it never moves what it holds, so growing a large
+// array costs no copy and no transient double of its memory, and each full
+// chunk is aligned and hinted to be backed by one large page. The first chunk
+// grows by doubling, so a small array allocates little.
+template <typename T>
+class ChunkedArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  static constexpr size_t kChunkBytes = platform::kLargePageBytes;
+  static constexpr size_t kChunk = kChunkBytes / sizeof(T);
+  static constexpr unsigned kShift = std::countr_zero(kChunk);
+  static_assert(std::has_single_bit(kChunk));
+  static_assert(kChunkBytes == BlockSupply::kBlockBytes);
+
+  size_t size() const { return size_; }
+
+  // Takes whole chunks from `supply` (nullptr: allocates them) from now on.
+  void useSupply(BlockSupply* supply) { supply_ = supply; }
+  T& operator[](size_t i) { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
+  const T& operator[](size_t i) const { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
+
+  // Makes an empty array start at index `base` (a multiple of kChunk): the
+  // indices below it are never to be used. Another array can then adopt it.
+  void startAt(size_t base) {
+    chunks_.resize(base >> kShift);
+    size_ = base;
+  }
+
+  // Takes over the items of `other`, which starts at `otherBase` (see
+  // startAt()), at least size(): its items keep their indices, and those
+  // between size() and `otherBase` are never to be used.
+  void adopt(ChunkedArray&& other, size_t otherBase) {
+    size_t first = otherBase >> kShift;
+    if (chunks_.size() < first) chunks_.resize(first);
+    for (size_t i = first; i < other.chunks_.size(); ++i)
+      chunks_.push_back(std::move(other.chunks_[i]));
+    size_ = other.size_;
+    other.chunks_.clear();
+    other.size_ = 0;
+  }
+
+  void append(const T* items, size_t n) {
+    while (n > 0) {
+      size_t offset = size_ & (kChunk - 1);
+      size_t take = kChunk - offset;
+      if (take > n) take = n;
+      if (size_ < kChunk) {
+        growFirst(size_ + take);
+      } else if (offset == 0 && (size_ >> kShift) == chunks_.size()) {
+        chunks_.push_back(allocate(kChunk));
+      }
+      T* dst = chunks_[size_ >> kShift].get() + offset;
+      for (size_t i = 0; i < take; ++i) dst[i] = items[i];
+      items += take;
+      size_ += take;
+      n -= take;
+    }
+  }
+
+ private:
+  struct Free {
+    std::align_val_t alignment;
+    void operator()(T* p) const { ::operator delete(p, alignment); }
+  };
+  using Chunk = std::unique_ptr<T, Free>;
+
+  // Storage for `count` items, not initialised (T is trivially copyable).
+  // A whole chunk is a block as BlockSupply makes them.
+  Chunk allocate(size_t count) {
+    if (count == kChunk) {
+      void* block = supply_ != nullptr ? supply_->take() : BlockSupply::newBlock();
+      return Chunk(static_cast<T*>(block), Free{std::align_val_t{kChunkBytes}});
+    }
+    std::align_val_t alignment{alignof(std::max_align_t)};
+    return Chunk(static_cast<T*>(::operator new(count * sizeof(T), alignment)), Free{alignment});
+  }
+
+  void growFirst(size_t needed) {
+    if (needed <= firstCapacity_) return;
+    size_t capacity = firstCapacity_ == 0 ? 64 : firstCapacity_;
+    while (capacity < needed) capacity *= 2;
+    // Past a quarter of a chunk, a whole one: it is backed by one large page,
+    // which costs less than the many small page faults of filling the rest.
+    if (capacity > kChunk / 4) capacity = kChunk;
+    Chunk chunk = allocate(capacity);
+    for (size_t i = 0; i < size_; ++i) chunk.get()[i] = chunks_[0].get()[i];
+    if (chunks_.empty()) {
+      chunks_.push_back(std::move(chunk));
+    } else {
+      chunks_[0] = std::move(chunk);
+    }
+    firstCapacity_ = capacity;
+  }
+
+  std::vector<Chunk> chunks_;
+  size_t size_ = 0;
+  size_t firstCapacity_ = 0;  // items the first chunk can hold
+  BlockSupply* supply_ = nullptr;
+};
+
+}  // namespace support
+
+#endif  // QBS_SUPPORT_CHUNKED_ARRAY_H_

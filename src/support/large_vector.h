@@ -1,0 +1,68 @@
+// src/support/ holds the memory and threading helpers of the large-file
+// paths: large-page storage (this file, byte_buffer.h, block_supply.h,
+// chunked_array.h), helper threads (helper_thread.h) and a writer that
+// hands a file's bytes to a helper thread (background_writer.h). Everything
+// is in namespace support. It uses src/platform/ (memory hints, file
+// replacement) and nothing else of the program: the engines in src/json/
+// and src/xml/ reach the platform's memory through it.
+//
+// Vectors for the large scratch arrays of a run (the open members of a JSON
+// reader, the keys of a large object being sorted). Storage of a large page
+// or more is aligned to large pages and hinted to be backed by them, which
+// spares most of the page faults of filling it.
+#ifndef QBS_SUPPORT_LARGE_VECTOR_H_
+#define QBS_SUPPORT_LARGE_VECTOR_H_
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "platform/memory.h"
+
+namespace support {
+
+// The size and alignment of a large page, for users that size their own
+// chunks by it.
+inline constexpr size_t kLargePageBytes = platform::kLargePageBytes;
+
+// Storage of `bytes`, not initialised. From a large page on it is aligned
+// to large pages and hinted to be backed by them. Freed by freeLarge() with
+// the same size.
+inline void* allocateLarge(size_t bytes) {
+  if (bytes < platform::kLargePageBytes) return ::operator new(bytes);
+  void* p = ::operator new (bytes, std::align_val_t{platform::kLargePageBytes});
+  platform::preferLargePages(p, bytes);
+  return p;
+}
+
+inline void freeLarge(void* p, size_t bytes) {
+  if (bytes < platform::kLargePageBytes) {
+    ::operator delete(p);
+  } else {
+    ::operator delete (p, std::align_val_t{platform::kLargePageBytes});
+  }
+}
+
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+
+  LargePageAllocator() = default;
+  template <typename U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}  // NOLINT: converting, as allocators are
+
+  T* allocate(size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { freeLarge(p, n * sizeof(T)); }
+
+  template <typename U>
+  bool operator==(const LargePageAllocator<U>&) const {
+    return true;
+  }
+};
+
+template <typename T>
+using LargeVector = std::vector<T, LargePageAllocator<T>>;
+
+}  // namespace support
+
+#endif  // QBS_SUPPORT_LARGE_VECTOR_H_

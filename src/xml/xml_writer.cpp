@@ -1,0 +1,301 @@
+#include "xml/xml_writer.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "xml/xml_scan.h"
+
+namespace xml {
+namespace {
+
+// The escape of each byte that has one.
+using EscapeTable = std::array<std::string_view, 256>;
+
+constexpr EscapeTable makeEscapes() {
+  EscapeTable t{};
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['>'] = "&gt;";
+  t['"'] = "&#34;";
+  t['\''] = "&#39;";
+  t['\t'] = "&#x9;";
+  t['\r'] = "&#xD;";
+  t['\n'] = "&#xA;";  // in attribute values only
+  return t;
+}
+constexpr EscapeTable kEscapes = makeEscapes();
+
+// A prefix the reader will split off and resolve through a declaration.
+bool isUsablePrefix(std::string_view p) {
+  return p != "xml" && p != "xmlns" && p.find(':') == std::string_view::npos && isName(p);
+}
+
+bool startsWithXml(std::string_view s) {
+  if (s.size() < 3) return false;
+  auto is = [](char c, char lower) { return c == lower || c == lower - 32; };
+  return is(s[0], 'x') && is(s[1], 'm') && is(s[2], 'l');
+}
+
+// True when the "<" and ">" of a directive's text, outside quoted text and
+// comments, pair up: the reader would then end the directive where the
+// writer ends it.
+bool directiveBalanced(std::string_view s) {
+  char quote = 0;
+  size_t depth = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '<') {
+      if (s.compare(i, 4, "<!--") == 0) {
+        size_t close = s.find("-->", i + 4);
+        if (close == std::string_view::npos) return false;
+        i = close + 2;
+      } else {
+        ++depth;
+      }
+    } else if (c == '>') {
+      if (depth == 0) return false;
+      --depth;
+    }
+  }
+  return quote == 0 && depth == 0;
+}
+
+}  // namespace
+
+XmlWriter::XmlWriter(support::ByteBuffer* out) : out_(out), base_(out->size()) {}
+
+bool XmlWriter::write(const Token& t, std::string* err) {
+  switch (t.kind) {
+    case TokenKind::kStartElement:
+      return writeStart(t, err);
+    case TokenKind::kEndElement:
+      return writeEnd(t, err);
+    case TokenKind::kCharData:
+      writeEscaped(t.text, false);
+      return true;
+    case TokenKind::kComment:
+      if (t.text.find("-->") != std::string_view::npos) {
+        *err = "xml: cannot write comment: its text contains \"-->\"";
+        return false;
+      }
+      out_->append("<!--");
+      out_->append(t.text);
+      out_->append("-->");
+      return true;
+    case TokenKind::kProcInst:
+      if (!isName(t.target)) {
+        *err = "xml: cannot write processing instruction: its target is not a name";
+        return false;
+      }
+      if (t.text.find("?>") != std::string_view::npos) {
+        *err = "xml: cannot write processing instruction: its content contains \"?>\"";
+        return false;
+      }
+      if (t.target == "xml" && out_->size() != base_) {
+        *err =
+            "xml: cannot write processing instruction xml: an XML declaration must be the "
+            "first token written";
+        return false;
+      }
+      out_->append("<?");
+      out_->append(t.target);
+      if (!t.text.empty()) {
+        out_->push_back(' ');
+        out_->append(t.text);
+      }
+      out_->append("?>");
+      return true;
+    case TokenKind::kDirective:
+      if (!directiveBalanced(t.text)) {
+        *err = "xml: cannot write directive: its < and > do not pair up";
+        return false;
+      }
+      out_->append("<!");
+      out_->append(t.text);
+      out_->push_back('>');
+      return true;
+  }
+  *err = "xml: cannot write token of unknown kind";
+  return false;
+}
+
+bool XmlWriter::writeStart(const Token& t, std::string* err) {
+  if (t.name.local.empty()) {
+    *err = "xml: cannot write start tag: the element has no name";
+    return false;
+  }
+  OpenElement open;
+  open.bindings = bindings_.size();
+  open.arena = arena_.size();
+  // Every element is written without a prefix, so the default namespace in
+  // scope in the output is always the namespace of the element around it
+  // (none at the top). A declaration is written only where the element's
+  // namespace differs from that: MSBuild refuses an xmlns attribute on its
+  // elements, so a repeated declaration would make a project unloadable.
+  bool declared = t.name.space != (stack_.empty() ? std::string_view() : str(stack_.back().space));
+
+  // The tag's own declarations hold for all of its attributes.
+  for (const Attr& a : t.attrs) {
+    if (a.name.space == kXmlnsNamespace && !a.name.local.empty()) bind(a.name.local, a.value);
+  }
+
+  out_->push_back('<');
+  out_->append(t.name.local);
+  bool inSpace = !t.name.space.empty();
+  if (declared) writeAttr({}, "xmlns", t.name.space);
+  for (const Attr& a : t.attrs) {
+    std::string_view space = a.name.space;
+    std::string_view local = a.name.local;
+    if (local.empty()) continue;
+    if (space.empty()) {
+      if (local != "xmlns") {
+        writeAttr({}, local, a.value);
+      } else if (!inSpace && !declared) {
+        writeAttr({}, local, {});  // the element's own namespace: none
+      }
+    } else if (space == kXmlnsNamespace) {
+      writeAttr("xmlns", local, a.value);
+    } else if (space == kXmlNamespace) {
+      writeAttr("xml", local, a.value);
+    } else {
+      std::string_view prefix = boundPrefix(space);
+      std::string made;
+      if (prefix.empty()) {
+        made = newPrefix(space);
+        writeAttr("xmlns", made, space);
+        bind(made, space);
+        prefix = made;
+      }
+      writeAttr(prefix, local, a.value);
+    }
+  }
+  out_->push_back('>');
+
+  open.space = keep(t.name.space);
+  open.local = keep(t.name.local);
+  stack_.push_back(open);
+  return true;
+}
+
+bool XmlWriter::writeEnd(const Token& t, std::string* err) {
+  std::string_view local = t.name.local;
+  if (local.empty()) {
+    *err = "xml: cannot write end tag: the element has no name";
+    return false;
+  }
+  if (stack_.empty()) {
+    *err = "xml: cannot write end tag </" + std::string(local) + ">: no element is open";
+    return false;
+  }
+  const OpenElement& open = stack_.back();
+  if (str(open.local) != local || str(open.space) != t.name.space) {
+    *err = "xml: cannot write end tag </" + std::string(local) +
+           ">: the innermost open element is <" + std::string(str(open.local)) + ">";
+    return false;
+  }
+  out_->append("</");
+  out_->append(local);
+  out_->push_back('>');
+  unbindTo(open.bindings);
+  arena_.resize(open.arena);
+  stack_.pop_back();
+  return true;
+}
+
+void XmlWriter::writeAttr(std::string_view prefix, std::string_view local, std::string_view value) {
+  out_->push_back(' ');
+  if (!prefix.empty()) {
+    out_->append(prefix);
+    out_->push_back(':');
+  }
+  out_->append(local);
+  out_->append("=\"");
+  writeEscaped(value, true);
+  out_->push_back('"');
+}
+
+void XmlWriter::writeEscaped(std::string_view s, bool attr) {
+  uint8_t which = attr ? scan::kEscapeAttr : scan::kEscapeText;
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p != end) {
+    const char* run = p;
+    p = scan::skipUnescaped(p, end, which);
+    out_->append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    out_->append(kEscapes[static_cast<unsigned char>(*p)]);
+    ++p;
+  }
+}
+
+XmlWriter::Span XmlWriter::keep(std::string_view s) {
+  Span span{arena_.size(), s.size()};
+  arena_.append(s);
+  return span;
+}
+
+void XmlWriter::bind(std::string_view prefix, std::string_view space) {
+  size_t index = bindings_.size();
+  Binding b{keep(prefix), keep(space), std::string::npos, std::string::npos};
+  auto [p, freshPrefix] = byPrefix_.try_emplace(std::string(prefix), index);
+  if (!freshPrefix) b.shadowed = std::exchange(p->second, index);
+  auto [s, freshSpace] = bySpace_.try_emplace(std::string(space), index);
+  if (!freshSpace) b.sameSpace = std::exchange(s->second, index);
+  bindings_.push_back(b);
+}
+
+void XmlWriter::unbindTo(size_t count) {
+  while (bindings_.size() > count) {
+    const Binding& b = bindings_.back();
+    auto restore = [](Index* index, std::string_view key, size_t previous) {
+      auto it = index->find(key);
+      if (previous == std::string::npos) {
+        index->erase(it);
+      } else {
+        it->second = previous;
+      }
+    };
+    restore(&byPrefix_, str(b.prefix), b.shadowed);
+    restore(&bySpace_, str(b.space), b.sameSpace);
+    bindings_.pop_back();
+  }
+}
+
+bool XmlWriter::isBound(std::string_view prefix) const {
+  return byPrefix_.find(prefix) != byPrefix_.end();
+}
+
+// A prefix that means `space` where the next attribute is written: bound to
+// it and not bound again to something else since. Empty when there is none.
+std::string_view XmlWriter::boundPrefix(std::string_view space) const {
+  auto it = bySpace_.find(space);
+  for (size_t i = it == bySpace_.end() ? std::string::npos : it->second; i != std::string::npos;
+       i = bindings_[i].sameSpace) {
+    std::string_view prefix = str(bindings_[i].prefix);
+    if (isUsablePrefix(prefix) && byPrefix_.find(prefix)->second == i) return prefix;
+  }
+  return {};
+}
+
+std::string XmlWriter::newPrefix(std::string_view space) const {
+  std::string_view last = space;
+  while (!last.empty() && last.back() == '/') last.remove_suffix(1);
+  size_t slash = last.rfind('/');
+  if (slash != std::string_view::npos) last.remove_prefix(slash + 1);
+  if (last.empty() || !isName(last) || last.find(':') != std::string_view::npos) last = "_";
+  std::string base;
+  if (startsWithXml(last)) base.push_back('_');
+  base.append(last);
+  std::string prefix = base;
+  for (int n = 1; isBound(prefix); ++n) {
+    prefix.assign(base).append(1, '_').append(std::to_string(n));
+  }
+  return prefix;
+}
+
+}  // namespace xml

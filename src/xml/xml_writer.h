@@ -1,0 +1,115 @@
+// Writes XML tokens (xml.h) into a ByteBuffer, with no whitespace,
+// indentation or line break of its own.
+//
+//   start tag        "<" local name; ` xmlns="N"` when the element's
+//                    namespace N differs from its parent's (see below);
+//                    then each attribute as ` name="value"`
+//   end tag          "</" local name ">"
+//   character data   escaped: & < > " ' tab CR as &amp; &lt; &gt; &#34; &#39;
+//                    &#x9; &#xD;, LF as it is
+//   comment          "<!--" text "-->"
+//   proc. instr.     "<?" target, " " content when not empty, "?>"
+//   directive        "<!" text ">"
+// Attribute values and namespace names are escaped like character data and
+// LF also becomes &#xA;.
+//
+// Names and namespaces. Element names are always written without a prefix,
+// so the default namespace in scope in the output is the namespace of the
+// enclosing element (none at the top). An element declares its namespace,
+// as xmlns="N" or xmlns="" right after its name, only where that differs
+// from the enclosing element's: the root of a document in namespace N
+// carries the one declaration and nothing inside repeats it (MSBuild refuses
+// an xmlns attribute on any element but its root). A default declaration of
+// the token itself is dropped on an element in a namespace and on one that
+// gets xmlns="" from the writer; on any other element in no namespace it is
+// written as xmlns="" in its place. The reader then sees the same namespaces.
+// Attributes keep their place and value:
+//   - in no namespace: the local name;
+//   - a prefix declaration (kXmlnsNamespace): "xmlns:" and the local name,
+//     as declared in the source; it binds that prefix for what follows;
+//   - in the XML namespace: "xml:" and the local name;
+//   - in another namespace U: a prefix bound to U in scope is reused when one
+//     is (the source's own, usually); otherwise one is made from the last
+//     segment of U after the last "/" (trailing "/" removed), "_" when that
+//     is empty, not a name or holds ":", "_" in front when it begins with
+//     "xml" in any letter case, and "_1", "_2" ... appended while the prefix
+//     is bound to another namespace; it is declared as xmlns:P="U" just
+//     before the attribute and stays bound inside the element.
+// A tag's own declarations are bound before any of its attributes is named.
+// Written again after reading, such output comes back byte for byte: every
+// declaration the writer adds is then found in the source and reused.
+//
+// Refusals (write() returns false, sets *err and writes nothing): an XML
+// declaration (target "xml") after any byte was written; a comment holding
+// "-->"; a processing instruction whose target is not a name or whose
+// content holds "?>"; a directive whose "<" and ">" outside quotes and
+// comments do not pair up; a tag without a name; an end tag that does not
+// close the innermost open element.
+#ifndef QBS_XML_XML_WRITER_H_
+#define QBS_XML_XML_WRITER_H_
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "support/byte_buffer.h"
+#include "xml/xml.h"
+
+namespace xml {
+
+class XmlWriter {
+ public:
+  // Appends to *out, which must outlive the writer. Bytes already in *out
+  // do not count as written by this writer.
+  explicit XmlWriter(support::ByteBuffer* out);
+
+  bool write(const Token& token, std::string* err);
+
+ private:
+  // Copies of names kept while their element is open, as offsets into
+  // arena_ (which may move as it grows).
+  struct Span {
+    size_t off, len;
+  };
+  struct OpenElement {
+    Span space, local;
+    size_t bindings;  // bindings_.size() before the element's own
+    size_t arena;     // arena_.size() before the element's names
+  };
+  struct Binding {
+    Span prefix, space;
+    size_t shadowed;   // the binding of the same prefix it hides, or npos
+    size_t sameSpace;  // the previous binding of the same namespace, or npos
+  };
+  struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Index = std::unordered_map<std::string, size_t, StringHash, std::equal_to<>>;
+
+  bool writeStart(const Token& t, std::string* err);
+  bool writeEnd(const Token& t, std::string* err);
+  void writeAttr(std::string_view prefix, std::string_view local, std::string_view value);
+  void writeEscaped(std::string_view s, bool attr);
+
+  std::string_view str(Span s) const { return std::string_view(arena_).substr(s.off, s.len); }
+  Span keep(std::string_view s);
+  void bind(std::string_view prefix, std::string_view space);
+  void unbindTo(size_t count);
+  bool isBound(std::string_view prefix) const;
+  std::string_view boundPrefix(std::string_view space) const;
+  std::string newPrefix(std::string_view space) const;
+
+  support::ByteBuffer* out_;
+  size_t base_;
+  std::string arena_;
+  std::vector<OpenElement> stack_;
+  std::vector<Binding> bindings_;
+  Index byPrefix_;  // prefix -> the binding in force
+  Index bySpace_;   // namespace -> its latest binding
+};
+
+}  // namespace xml
+
+#endif  // QBS_XML_XML_WRITER_H_

@@ -1,0 +1,199 @@
+#include "xml/xml_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "xml_token_text.h"
+
+namespace {
+
+using testing_util::endTag;
+using testing_util::OwnedToken;
+using testing_util::startTag;
+using testing_util::textToken;
+using xml::TokenKind;
+
+const std::string kX = std::string(xml::kXmlNamespace);
+const std::string kXmlns = std::string(xml::kXmlnsNamespace);
+
+OwnedToken text(std::string s) { return textToken(TokenKind::kCharData, std::move(s)); }
+
+struct WriteCase {
+  const char* what;
+  std::vector<OwnedToken> tokens;
+  std::string bytes;
+};
+
+// Writes every token; returns the bytes, or "!" and the first refusal.
+std::string writeAll(std::vector<OwnedToken> tokens) {
+  support::ByteBuffer out;
+  xml::XmlWriter writer(&out);
+  for (OwnedToken& t : tokens) {
+    std::string err;
+    if (!writer.write(t.token(), &err)) return "!" + err;
+  }
+  return std::string(out.view());
+}
+
+TEST(XmlWriterTest, Tokens) {
+  const WriteCase cases[] = {
+      {"character data escapes; LF stays",
+       {text("a&<>\"'\t\r\n\xC3\xA9")},
+       "a&amp;&lt;&gt;&#34;&#39;&#x9;&#xD;\n\xC3\xA9"},
+      {"attribute values escape LF too; source order kept",
+       {startTag("", "a", {{"", "z", "a&<>\"'\t\r\nb"}, {"", "b", ""}}), endTag("", "a")},
+       "<a z=\"a&amp;&lt;&gt;&#34;&#39;&#x9;&#xD;&#xA;b\" b=\"\"></a>"},
+      {"comment, processing instructions, directive",
+       {textToken(TokenKind::kComment, " a\r\n-"), textToken(TokenKind::kProcInst, "", "t"),
+        textToken(TokenKind::kProcInst, "x  y ", "t"),
+        textToken(TokenKind::kDirective, "DOCTYPE a [<!ENTITY e \">\">]")},
+       "<!-- a\r\n--->"
+       "<?t?><?t x  y ?><!DOCTYPE a [<!ENTITY e \">\">]>"},
+      {"declaration first, even before nothing but empty text",
+       {text(""), textToken(TokenKind::kProcInst, "version=\"1.0\"", "xml")},
+       "<?xml version=\"1.0\"?>"},
+      {"namespace names are escaped like attribute values",
+       {startTag("a&\"\n", "e"), endTag("a&\"\n", "e")},
+       "<e xmlns=\"a&amp;&#34;&#xA;\"></e>"},
+      {"a default declaration on an element in no namespace is written empty",
+       {startTag("", "b", {{"", "xmlns", "N"}}), endTag("", "b")},
+       "<b xmlns=\"\"></b>"},
+      {"prefix declarations kept and reused, xml prefix written as xml",
+       {startTag("", "a",
+                 {{kXmlns, "xsi", "http://w/XMLSchema-instance"},
+                  {"http://w/XMLSchema-instance", "type", "t"},
+                  {kX, "lang", "en"}}),
+        startTag("", "b", {{"http://w/XMLSchema-instance", "nil", "true"}}), endTag("", "b"),
+        endTag("", "a")},
+       "<a xmlns:xsi=\"http://w/XMLSchema-instance\" xsi:type=\"t\" xml:lang=\"en\">"
+       "<b xsi:nil=\"true\"></b></a>"},
+      {"a declaration later in the tag serves an earlier attribute",
+       {startTag("", "a", {{"U", "x", "1"}, {kXmlns, "p", "U"}}), endTag("", "a")},
+       "<a p:x=\"1\" xmlns:p=\"U\"></a>"},
+      {"made prefixes: last path segment, declared just before, kept in scope",
+       {startTag("", "a", {{"", "x", "0"}, {"http://e.org/ns/build/", "x", "1"}}),
+        startTag("", "b", {{"http://e.org/ns/build/", "y", "2"}}), endTag("", "b"), endTag("", "a"),
+        startTag("", "c", {{"http://e.org/ns/build/", "z", "3"}}), endTag("", "c")},
+       "<a x=\"0\" xmlns:build=\"http://e.org/ns/build/\" build:x=\"1\">"
+       "<b build:y=\"2\"></b></a>"
+       "<c xmlns:build=\"http://e.org/ns/build/\" build:z=\"3\"></c>"},
+      {"made prefixes: _ for no usable segment, _ before xml, counter on a clash",
+       {startTag("", "a",
+                 {{"urn:x:y", "a", "1"},
+                  {"http://h/9lives", "b", "2"},
+                  {"", "c", "3"},
+                  {"http://h/XMLish", "d", "4"},
+                  {kXmlns, "p", "V"},
+                  {"http://h/p", "e", "5"},
+                  {"http://i/p", "f", "6"}}),
+        endTag("", "a")},
+       "<a xmlns:_=\"urn:x:y\" _:a=\"1\" xmlns:__1=\"http://h/9lives\" __1:b=\"2\" c=\"3\""
+       " xmlns:_XMLish=\"http://h/XMLish\" _XMLish:d=\"4\" xmlns:p=\"V\""
+       " xmlns:p_1=\"http://h/p\" p_1:e=\"5\" xmlns:p_2=\"http://i/p\" p_2:f=\"6\"></a>"},
+      {"a prefix hidden by an inner declaration is not reused",
+       {startTag("", "a", {{kXmlns, "p", "U"}}),
+        startTag("", "b", {{kXmlns, "p", "V"}, {"U", "x", "1"}}), endTag("", "b"), endTag("", "a")},
+       "<a xmlns:p=\"U\"><b xmlns:p=\"V\" xmlns:U=\"U\" U:x=\"1\"></b></a>"},
+  };
+  for (const WriteCase& c : cases) EXPECT_EQ(writeAll(c.tokens), c.bytes) << c.what;
+}
+
+// A default-namespace declaration is written only where the element's
+// namespace differs from its parent's as written (none at the top), right
+// after the name; the token's own xmlns never adds a second one.
+TEST(XmlWriterTest, DefaultNamespaceDeclaredWhereItChanges) {
+  const WriteCase cases[] = {
+      {"the root declares it once, before the other attributes; nothing inside repeats it",
+       {startTag("N", "Project", {{"", "ToolsVersion", "4.0"}, {"", "xmlns", "N"}}),
+        startTag("N", "PropertyGroup", {{"", "Condition", "'a'"}}), startTag("N", "Version"),
+        text("1"), endTag("N", "Version"), endTag("N", "PropertyGroup"), endTag("N", "Project")},
+       "<Project xmlns=\"N\" ToolsVersion=\"4.0\"><PropertyGroup Condition=\"&#39;a&#39;\">"
+       "<Version>1</Version></PropertyGroup></Project>"},
+      {"a child repeating its parent's declaration (a file stamped before) loses it",
+       {startTag("N", "a", {{"", "xmlns", "N"}}), startTag("N", "b", {{"", "xmlns", "N"}}),
+        endTag("N", "b"), endTag("N", "a")},
+       "<a xmlns=\"N\"><b></b></a>"},
+      {"no namespace inside N: xmlns=\"\" after the name, its own xmlns=\"\" not again; "
+       "inside that, nothing",
+       {startTag("N", "a"), startTag("", "b", {{"", "x", "1"}, {"", "xmlns", ""}}),
+        startTag("", "c"), endTag("", "c"), endTag("", "b"), endTag("N", "a")},
+       "<a xmlns=\"N\"><b xmlns=\"\" x=\"1\"><c></c></b></a>"},
+      {"back in N below an element in no namespace, and in another namespace M",
+       {startTag("N", "a"), startTag("", "b"), startTag("N", "c"), endTag("N", "c"),
+        endTag("", "b"), startTag("M", "d"), startTag("M", "e"), endTag("M", "e"), endTag("M", "d"),
+        startTag("N", "f"), endTag("N", "f"), endTag("N", "a")},
+       "<a xmlns=\"N\"><b xmlns=\"\"><c xmlns=\"N\"></c></b><d xmlns=\"M\"><e></e></d>"
+       "<f></f></a>"},
+      {"each top-level element declares its own",
+       {startTag("N", "a"), endTag("N", "a"), startTag("N", "b"), endTag("N", "b")},
+       "<a xmlns=\"N\"></a><b xmlns=\"N\"></b>"},
+      {"no namespace below no namespace: a source xmlns=\"\" stays where it was",
+       {startTag("", "a"), startTag("", "b", {{"", "x", "1"}, {"", "xmlns", ""}}), endTag("", "b"),
+        endTag("", "a")},
+       "<a><b x=\"1\" xmlns=\"\"></b></a>"},
+  };
+  for (const WriteCase& c : cases) EXPECT_EQ(writeAll(c.tokens), c.bytes) << c.what;
+}
+
+TEST(XmlWriterTest, Refusals) {
+  const WriteCase cases[] = {
+      {"declaration after a byte-order mark",
+       {text("\xEF\xBB\xBF"), textToken(TokenKind::kProcInst, "version=\"1.0\"", "xml")},
+       "!xml: cannot write processing instruction xml: an XML declaration must be the first "
+       "token written"},
+      {"declaration after whitespace",
+       {text("\n"), textToken(TokenKind::kProcInst, "", "xml")},
+       "!xml: cannot write processing instruction xml: an XML declaration must be the first "
+       "token written"},
+      {"comment holding -->",
+       {textToken(TokenKind::kComment, "a-->b")},
+       "!xml: cannot write comment: its text contains \"-->\""},
+      {"target not a name",
+       {textToken(TokenKind::kProcInst, "", "1x")},
+       "!xml: cannot write processing instruction: its target is not a name"},
+      {"content holding ?>",
+       {textToken(TokenKind::kProcInst, "a?>b", "t")},
+       "!xml: cannot write processing instruction: its content contains \"?>\""},
+      {"directive with a > too many",
+       {textToken(TokenKind::kDirective, "A >")},
+       "!xml: cannot write directive: its < and > do not pair up"},
+      {"directive with an unclosed <",
+       {textToken(TokenKind::kDirective, "A <B '>'")},
+       "!xml: cannot write directive: its < and > do not pair up"},
+      {"directive with an unclosed comment",
+       {textToken(TokenKind::kDirective, "A <!-- x >")},
+       "!xml: cannot write directive: its < and > do not pair up"},
+      {"start tag without a name",
+       {startTag("N", "")},
+       "!xml: cannot write start tag: the element has no name"},
+      {"end tag without a name",
+       {endTag("", "")},
+       "!xml: cannot write end tag: the element has no name"},
+      {"end tag with nothing open",
+       {endTag("", "a")},
+       "!xml: cannot write end tag </a>: no element is open"},
+      {"end tag of another element",
+       {startTag("", "a"), endTag("", "b")},
+       "!xml: cannot write end tag </b>: the innermost open element is <a>"},
+      {"end tag in another namespace",
+       {startTag("N", "a"), endTag("M", "a")},
+       "!xml: cannot write end tag </a>: the innermost open element is <a>"},
+  };
+  for (const WriteCase& c : cases) EXPECT_EQ(writeAll(c.tokens), c.bytes) << c.what;
+
+  // Balanced directives, quotes and comments included, are fine.
+  EXPECT_EQ(writeAll({textToken(TokenKind::kDirective, "A <B '<'> \">\" <!-- > -->")}),
+            "<!A <B '<'> \">\" <!-- > -->>");
+}
+
+TEST(XmlWriterTest, RefusedTokenWritesNothing) {
+  support::ByteBuffer out;
+  xml::XmlWriter writer(&out);
+  OwnedToken a = startTag("", "a");
+  OwnedToken b = endTag("", "b");
+  std::string err;
+  ASSERT_TRUE(writer.write(a.token(), &err));
+  EXPECT_FALSE(writer.write(b.token(), &err));
+  EXPECT_EQ(out.view(), "<a>");
+}
+
+}  // namespace
