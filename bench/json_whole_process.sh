@@ -55,6 +55,6 @@ cp in.json package.json
 kib=$(peak "$tool" --env npm --file package.json)
 jq_kib=$(peak sh -c 'jq -cS . in.json > out.json')
 awk -v k="$kib" -v j="$jq_kib" -v s="$size" 'BEGIN {
-  printf "peak memory tool --env npm: %.1f MiB = %.2f x the file (%d bytes; the file is mapped, its pages count)\n", k / 1024, k * 1024 / s, s
+  printf "peak memory tool --env npm: %.1f MiB = %.2f x the file (%d bytes; the file read whole counts)\n", k / 1024, k * 1024 / s, s
   printf "peak memory jq -cS:         %.1f MiB = %.2f x the file\n", j / 1024, j * 1024 / s
 }'
