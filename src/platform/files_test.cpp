@@ -58,9 +58,9 @@ TEST(Files, ReadErrorsNameTheOperationAndPath) {
   EXPECT_EQ(out, big);
 }
 
-TEST(Files, FileBytesMappedOrRead) {
+TEST(Files, FileBytesHoldTheWholeFile) {
   TempDir dir;
-  // Below and above the size from which files are mapped rather than read.
+  // Empty, small, and past the size from which large pages are asked for.
   for (size_t size : {size_t{0}, size_t{5}, size_t{3} << 20}) {
     std::string content(size, 'x');
     for (size_t i = 0; i < size; i += 4093) content[i] = static_cast<char>('a' + i % 26);
