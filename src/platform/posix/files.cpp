@@ -166,6 +166,17 @@ struct FreeBytes {
 };
 using RawBytes = std::unique_ptr<char, FreeBytes>;
 
+// A text read whole, grown like RawBytes; its new room is cleared, so the
+// large-page hint comes before that.
+bool growRaw(std::string* buffer, size_t size) {
+  buffer->reserve(size);
+  if (size >= kLargePageBytes) platform::preferLargePages(buffer->data(), buffer->capacity());
+  buffer->resize(size);
+  return true;
+}
+char* bytesOf(std::string* buffer) { return buffer->data(); }
+char* bytesOf(RawBytes* buffer) { return buffer->get(); }
+
 bool growRaw(RawBytes* buffer, size_t size) {
   void* p = std::realloc(buffer->get(), size == 0 ? 1 : size);
   if (p == nullptr) return false;
@@ -178,7 +189,8 @@ bool growRaw(RawBytes* buffer, size_t size) {
 // `st` is its status. A regular file is read to the size it had when opened;
 // one that ends before that changed while being read, which is an error. A
 // file of unknown size is read to its end, up to kUnsizedReadLimit (256 MiB).
-bool readAll(int fd, const struct stat& st, const std::string& path, RawBytes* out, size_t* size,
+template <typename Buffer>
+bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out, size_t* size,
              std::string* err) {
   const bool sized = S_ISREG(st.st_mode);
   if (sized && static_cast<uint64_t>(st.st_size) >= SIZE_MAX / 2) {
@@ -195,7 +207,7 @@ bool readAll(int fd, const struct stat& st, const std::string& path, RawBytes* o
   }
   // Filling a large buffer one small page at a time costs a page fault per
   // page; large pages cut that to a fraction.
-  if (capacity >= kLargePageBytes) platform::preferLargePages(out->get(), capacity);
+  if (capacity >= kLargePageBytes) platform::preferLargePages(bytesOf(out), capacity);
   size_t used = 0;
   int tries = 0;
   for (;;) {
@@ -212,7 +224,7 @@ bool readAll(int fd, const struct stat& st, const std::string& path, RawBytes* o
       }
       capacity = grown;
     }
-    ssize_t n = ::read(fd, out->get() + used, capacity - used);
+    ssize_t n = ::read(fd, bytesOf(out) + used, capacity - used);
     if (n < 0) {
       if (retry(errno, &tries)) continue;
       *err = fileError("read", path, errno);
@@ -230,7 +242,8 @@ bool readAll(int fd, const struct stat& st, const std::string& path, RawBytes* o
   return true;
 }
 
-bool readPath(const std::string& path, RawBytes* out, size_t* size, std::string* err) {
+template <typename Buffer>
+bool readPath(const std::string& path, Buffer* out, size_t* size, std::string* err) {
   int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *err = fileError("open", path, errno);
@@ -258,10 +271,9 @@ PathStatus statusOf(const std::string& path) {
 }
 
 bool readWholeFile(const std::string& path, std::string* out, std::string* err) {
-  RawBytes bytes;
   size_t size = 0;
-  if (!readPath(path, &bytes, &size, err)) return false;
-  out->assign(bytes.get(), size);
+  if (!readPath(path, out, &size, err)) return false;
+  out->resize(size);
   return true;
 }
 
