@@ -14,7 +14,9 @@
 // Known exceptions, skipped: the writer refuses an XML declaration after
 // other bytes (as documented); and cutting a comment out of a directive can
 // join what was around it into a new "<!--", which a second read cuts again
-// (or which the writer refuses when it is left unclosed).
+// (or which the writer refuses when it is left unclosed), or leave a text
+// that starts with "-" or "[", which the writer refuses (written, it would
+// read back as a comment or CDATA section, or not at all).
 #ifndef QBS_TESTS_XML_PROPERTIES_H_
 #define QBS_TESTS_XML_PROPERTIES_H_
 
@@ -120,7 +122,9 @@ inline std::string checkXmlProperties(std::string_view input) {
 
   bool joinedComments = false;
   for (const OwnedToken& t : source) {
-    if (t.kind == xml::TokenKind::kDirective && t.text.find("<!--") != std::string::npos) {
+    if (t.kind == xml::TokenKind::kDirective &&
+        (t.text.find("<!--") != std::string::npos || t.text.starts_with("-") ||
+         t.text.starts_with("["))) {
       joinedComments = true;
     }
   }

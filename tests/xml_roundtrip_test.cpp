@@ -147,4 +147,21 @@ TEST(XmlRoundTripTest, GeneratedCorpus) {
   EXPECT_GT(accepted, 2500);
 }
 
+// Cutting the comment out of "<!<!-- c -->-]>" leaves the directive "-]",
+// which written would read "<!-]>": no longer XML. The rewrite refuses such a
+// document rather than write a file that cannot be read again.
+TEST(XmlRoundTripTest, DirectiveThatWouldNotReadBackIsRefused) {
+  for (const char* doc : {"<!<!-- c -->-]><Project><Version>1</Version></Project>",
+                          "<!<!---->[CDATA[x]]><Project><Version>1</Version></Project>",
+                          "<!<!-- c -->-- x --><Project/>"}) {
+    support::ByteBuffer out;
+    ProjectRewrite r = rewriteProjectFile(doc, "1.2.3", &out);
+    EXPECT_EQ(r.outcome, ProjectRewrite::Outcome::kRefused) << doc;
+    EXPECT_EQ(r.error,
+              "xml: cannot write directive: it would read back as a comment or CDATA section")
+        << doc;
+    EXPECT_EQ(testing_util::checkXmlProperties(doc), "") << doc;
+  }
+}
+
 }  // namespace

@@ -115,6 +115,14 @@ bool XmlWriter::write(const Token& t, std::string* err) {
         *err = "xml: cannot write directive: its < and > do not pair up";
         return false;
       }
+      // "<!-" and "<![" start a comment or a CDATA section, never a
+      // directive. The reader gives such a text only where it cut a comment
+      // out of a directive; written, it would read back as something else
+      // or not at all.
+      if (!t.text.empty() && (t.text[0] == '-' || t.text[0] == '[')) {
+        *err = "xml: cannot write directive: it would read back as a comment or CDATA section";
+        return false;
+      }
       out_->append("<!");
       out_->append(t.text);
       out_->push_back('>');
