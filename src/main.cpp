@@ -1,19 +1,33 @@
 // The program's entry: the option table, the run sequence and the dispatch
-// to one target writer.
+// to one target writer. The run's state (the option values and the version
+// record) lives here, in run(), and goes to the other parts as values; only
+// main ends the process.
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/flag_set.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "platform/io.h"
 #include "platform/process.h"
 #include "platform/run_lock.h"
-#include "state.h"
 #include "targets/targets.h"
 #include "version/version_file.h"
 
 namespace {
+
+// The option values, written only by parsing.
+struct Options {
+  bool inc = false;
+  bool incminor = false;
+  bool incmajor = false;
+  std::string pre;
+  std::string file;
+  std::string env;
+  std::string prop;
+};
+
+// The version file, always in the current directory.
+constexpr const char* kVersionFile = "version.yaml";
 
 void registerOptions(cli::FlagSet* flags, Options* o) {
   flags->addSwitch("inc", "i", "increment patch version.", &o->inc);
@@ -36,10 +50,11 @@ void registerOptions(cli::FlagSet* flags, Options* o) {
 }
 
 // Calls the one target writer that `env` names, or none.
-void processVersion() {
+TargetOutcome processVersion(const Options& o, const versionConfig& version,
+                             platform::Console& console, platform::Files& files) {
   struct Target {
     const char* env;
-    void (*writer)();
+    TargetOutcome (*writer)(const TargetRequest&, platform::Console&, platform::Files&);
   };
   static const Target kTargets[] = {
       {"npm", SetNpmVersion},     {"vs", SetVisualStudioVersion}, {"iss", SetInnoSetupVersion},
@@ -47,98 +62,99 @@ void processVersion() {
       {"go", SetGoVersion},
   };
   for (const Target& t : kTargets) {
-    if (state::options.env == t.env) {
+    if (o.env == t.env) {
       // Under the run lock, nothing but a killed run can have left
       // temporary files beside the target.
-      platform::removeLeftovers(state::options.file);
-      t.writer();
-      return;
+      files.removeLeftovers(o.file);
+      return t.writer(TargetRequest{o.file, o.prop, version}, console, files);
     }
   }
+  return TargetOutcome::kDone;
 }
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, platform::Console& console, platform::Files& files) {
   std::vector<std::string> commandLine = platform::commandLine(argc, argv);
   const std::string program = commandLine.empty() ? "" : commandLine.front();
   std::vector<std::string> args(commandLine.begin() + (commandLine.empty() ? 0 : 1),
                                 commandLine.end());
+  Options o;
+  versionConfig v;
   cli::FlagSet flags;
-  registerOptions(&flags, &state::options);
+  registerOptions(&flags, &o);
   bool changed = false;
 
   // Held to the end of the run: parallel runs take turns.
-  platform::RunLock lock("version.yaml");
-  platform::removeLeftovers("version.yaml");
-  const bool readable = loadYamlFile();
+  platform::RunLock lock(kVersionFile);
+  files.removeLeftovers(kVersionFile);
+  const VersionLoad load = loadYamlFile(kVersionFile, &v, console, files);
+  if (load == VersionLoad::kUnreadable) return 0;
 
   std::string err;
   switch (flags.parse(args, &err)) {
     case cli::FlagSet::Outcome::kOk:
       break;
     case cli::FlagSet::Outcome::kHelp:
-      platform::writeStderr(flags.usage(program));
-      platform::writeStdout("flags: help requested\n");
+      console.writeStderr(flags.usage(program));
+      console.writeStdout("flags: help requested\n");
       return 2;
     case cli::FlagSet::Outcome::kError:
-      platform::writeStderr(err + "\n" + flags.usage(program));
-      platform::writeStdout(err + "\n");
+      console.writeStderr(err + "\n" + flags.usage(program));
+      console.writeStdout(err + "\n");
       return 2;
   }
 
-  versionConfig& v = state::version;
-  const Options& o = state::options;
   // Each increment adds one and leaves the lower numbers as they were.
   if (o.incmajor) {
     v.Major = incremented(v.Major);
-    platform::writeStdout("increment major: " + std::to_string(v.Major) + "\r\n");
+    console.writeStdout("increment major: " + std::to_string(v.Major) + "\r\n");
     changed = true;
   }
   if (o.incminor) {
     v.Minor = incremented(v.Minor);
-    platform::writeStdout("increment minor: " + std::to_string(v.Minor) + "\r\n");
+    console.writeStdout("increment minor: " + std::to_string(v.Minor) + "\r\n");
     changed = true;
   }
   if (o.inc) {
     v.Patch = incremented(v.Patch);
-    platform::writeStdout("increment patch: " + std::to_string(v.Patch) + "\r\n");
+    console.writeStdout("increment patch: " + std::to_string(v.Patch) + "\r\n");
     changed = true;
   }
   if (!o.pre.empty()) {
     changed = true;
     if (o.pre == " ") {
       v.Prerelease.clear();
-      platform::writeStdout("prerelease resetted\n");
+      console.writeStdout("prerelease resetted\n");
     } else {
       v.Prerelease = o.pre;
-      platform::writeStdout("prerelease changed: " + o.pre + "\r\n");
+      console.writeStdout("prerelease changed: " + o.pre + "\r\n");
     }
   }
   if (changed) {
     // A file that could not be read cleanly holds more than the record
     // does; saving would lose it.
-    if (readable) {
-      saveYamlFile();
+    if (load == VersionLoad::kClean) {
+      saveYamlFile(kVersionFile, v, console, files);
     } else {
-      platform::writeStdout("version file not saved: it could not be read\r\n");
+      console.writeStdout("version file not saved: it could not be read\r\n");
     }
   }
 
-  platform::writeStdout("version for processing: " + v.SemanticString() + "\r\n");
-  processVersion();
-  return 0;
+  console.writeStdout("version for processing: " + v.SemanticString() + "\r\n");
+  return processVersion(o, v, console, files) == TargetOutcome::kFatal ? 1 : 0;
 }
 
 int main(int argc, char** argv) {
   // Running out of memory (or any other failure that throws) ends the run
   // with a fatal logger line; unwinding removes any temporary file first.
+  platform::Console& console = platform::systemConsole();
   try {
-    return run(argc, argv);
+    return run(argc, argv, console, platform::systemFiles());
   } catch (const std::exception& e) {
-    platform::logLine(std::string("fatal error: ") + e.what());
+    console.logLine(std::string("fatal error: ") + e.what());
   } catch (...) {
-    platform::logLine("fatal error");
+    console.logLine("fatal error");
   }
   return 1;
 }

@@ -1,6 +1,6 @@
-// Console and process access: standard output and error, the logger and the
-// process exit. Every write goes out at once (no buffering in the tool), so
-// lines on the two streams appear in the order in which they were produced.
+// Console access: standard output and error, and the logger. Every write
+// goes out at once (no buffering in the tool), so lines on the two streams
+// appear in the order in which they were produced.
 #ifndef QBS_PLATFORM_CONSOLE_H_
 #define QBS_PLATFORM_CONSOLE_H_
 
@@ -16,12 +16,6 @@ void writeStderr(std::string_view text);
 // "YYYY/MM/DD hh:mm:ss", a blank, `message`, and LF unless `message` already
 // ends with LF.
 void logLine(std::string_view message);
-
-// logLine(message), then ends the process with status 1.
-[[noreturn]] void logFatal(std::string_view message);
-
-// Ends the process at once with `status`.
-[[noreturn]] void exitProcess(int status);
 
 // The local date and time, to the second (for the logger).
 struct LocalTime {

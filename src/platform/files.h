@@ -1,11 +1,12 @@
 // File access for the whole tool. Nothing outside src/platform/ touches the
 // file system, so a build for another system replaces only this layer.
 //
-// Error texts follow one form: the operation word ("open", "read", "write" or
-// "close", and for the steps of a replacement "fsync", "chmod", "chown" or
-// "rename"), a blank, the path exactly as the caller gave it, ": " and the
-// system's description of the failure, e.g. "open x.json: No such file or
-// directory".
+// A failure is a FileError: the step that failed, as a value, and the text
+// the user sees. The text has one form: the step's word ("open", "read",
+// "write" or "close", and for the steps of a replacement "fsync", "chmod",
+// "chown" or "rename"), a blank, the path exactly as the caller gave it, ": "
+// and the system's description of the failure, e.g. "open x.json: No such
+// file or directory".
 #ifndef QBS_PLATFORM_FILES_H_
 #define QBS_PLATFORM_FILES_H_
 
@@ -15,6 +16,19 @@
 #include <string_view>
 
 namespace platform {
+
+// The step of a file operation that failed.
+enum class FileStep { kOpen, kRead, kWrite, kClose, kFsync, kChmod, kChown, kRename };
+
+// The word that names `step` in error texts ("open", "read", ...).
+std::string_view stepWord(FileStep step);
+
+struct FileError {
+  FileStep step = FileStep::kOpen;
+  std::string text;  // "WORD PATH: DESCRIPTION", as the user sees it
+
+  static FileError of(FileStep step, std::string_view path, std::string_view description);
+};
 
 enum class PathStatus {
   kExists,   // something is there (a file, a directory, a device ...)
@@ -26,13 +40,13 @@ enum class PathStatus {
 PathStatus statusOf(const std::string& path);
 
 // Reads the whole file at `path` into `*out`. On failure returns false and
-// sets `*err` ("open PATH: ..." or "read PATH: ..."); `*out` is then
+// sets `*err` (step open or read); `*out` is then
 // unspecified. Opening a directory succeeds and the read fails with
 // "read PATH: Is a directory". A regular file that ends before the size it
 // had when opened gives "read PATH: file changed while being read"; a file
 // of unknown size (a device, a FIFO) is read up to 256 MiB, past which the
 // read fails with "read PATH: File too large".
-bool readWholeFile(const std::string& path, std::string* out, std::string* err);
+bool readWholeFile(const std::string& path, std::string* out, FileError* err);
 
 // The whole content of a file, held in memory while the object lives. The
 // bytes stay at one address from reading to destruction, moves included, so
@@ -57,7 +71,7 @@ class FileBytes {
   std::string_view view() const { return std::string_view(data_, size_); }
 
  private:
-  friend bool readFileBytes(const std::string& path, FileBytes* out, std::string* err);
+  friend bool readFileBytes(const std::string& path, FileBytes* out, FileError* err);
   void swap(FileBytes& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
@@ -73,7 +87,7 @@ class FileBytes {
 
 // Reads the whole file at `path` into `*out`, with the errors of
 // readWholeFile, into memory that is not cleared first (the read fills it).
-bool readFileBytes(const std::string& path, FileBytes* out, std::string* err);
+bool readFileBytes(const std::string& path, FileBytes* out, FileError* err);
 
 // A new content for a file, written a piece at a time and put in place by
 // commit() with the safety of replaceFileContents below. Until commit()
@@ -86,13 +100,14 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Step 1 below; on failure sets `*err` ("open PATH: ...").
-  bool open(const std::string& path, std::string* err);
-  // Adds `data` to the new content. On failure sets `*err` ("write PATH:
-  // ...") and the replacement can only be abandoned.
-  bool write(std::string_view data, std::string* err);
+  // Step 1 below; on failure sets `*err` (step open).
+  bool open(const std::string& path, FileError* err);
+  // Adds `data` to the new content. On failure sets `*err` (step write, or
+  // fsync where writing back what came so far failed) and the replacement
+  // can only be abandoned.
+  bool write(std::string_view data, FileError* err);
   // Flushes the new content to disk and puts it in place of the old.
-  bool commit(std::string* err);
+  bool commit(FileError* err);
 
  private:
   struct State;
@@ -119,7 +134,7 @@ class FileReplacement {
 //     place.
 // Interrupted calls are tried again. On failure returns false and sets
 // `*err` naming `path` as given, never the temporary file.
-bool replaceFileContents(const std::string& path, std::string_view data, std::string* err);
+bool replaceFileContents(const std::string& path, std::string_view data, FileError* err);
 
 // Removes the temporary files that runs killed while replacing `path` left
 // beside it (named as in replaceFileContents). A temporary file that a live

@@ -46,11 +46,12 @@ TEST(Files, StatusTellsMissingApart) {
 
 TEST(Files, ReadErrorsNameTheOperationAndPath) {
   TempDir dir;
-  std::string out, err;
+  std::string out;
+  platform::FileError err;
   EXPECT_FALSE(platform::readWholeFile(dir.file("nope"), &out, &err));
-  EXPECT_EQ(err, "open " + dir.file("nope") + ": No such file or directory");
+  EXPECT_EQ(err.text, "open " + dir.file("nope") + ": No such file or directory");
   EXPECT_FALSE(platform::readWholeFile(dir.path(), &out, &err));
-  EXPECT_EQ(err, "read " + dir.path() + ": Is a directory");
+  EXPECT_EQ(err.text, "read " + dir.path() + ": Is a directory");
 
   std::string big(300000, 'q');
   dir.write("big", big);
@@ -66,8 +67,8 @@ TEST(Files, FileBytesHoldTheWholeFile) {
     for (size_t i = 0; i < size; i += 4093) content[i] = static_cast<char>('a' + i % 26);
     dir.write("f", content);
     platform::FileBytes bytes;
-    std::string err;
-    ASSERT_TRUE(platform::readFileBytes(dir.file("f"), &bytes, &err)) << err;
+    platform::FileError err;
+    ASSERT_TRUE(platform::readFileBytes(dir.file("f"), &bytes, &err)) << err.text;
     // Moved, the bytes stay where they were.
     const char* at = bytes.data();
     platform::FileBytes moved = std::move(bytes);
@@ -75,33 +76,33 @@ TEST(Files, FileBytesHoldTheWholeFile) {
     EXPECT_TRUE(moved.view() == content) << size;
   }
   platform::FileBytes bytes;
-  std::string err;
+  platform::FileError err;
   EXPECT_FALSE(platform::readFileBytes(dir.file("nope"), &bytes, &err));
-  EXPECT_EQ(err, "open " + dir.file("nope") + ": No such file or directory");
+  EXPECT_EQ(err.text, "open " + dir.file("nope") + ": No such file or directory");
   EXPECT_FALSE(platform::readFileBytes(dir.path(), &bytes, &err));
-  EXPECT_EQ(err, "read " + dir.path() + ": Is a directory");
+  EXPECT_EQ(err.text, "read " + dir.path() + ": Is a directory");
 }
 
 TEST(Files, ReplacementInPiecesAndAbandoned) {
   TempDir dir;
   dir.write("f", "old");
-  std::string err;
+  platform::FileError err;
   {
     platform::FileReplacement file;
-    ASSERT_TRUE(file.open(dir.file("f"), &err)) << err;
-    ASSERT_TRUE(file.write("new ", &err)) << err;
+    ASSERT_TRUE(file.open(dir.file("f"), &err)) << err.text;
+    ASSERT_TRUE(file.write("new ", &err)) << err.text;
     // Pieces past the writeback step, so that it is taken more than once.
     std::string big(9u << 20, 'z');
-    ASSERT_TRUE(file.write(big, &err)) << err;
-    ASSERT_TRUE(file.write(big, &err)) << err;
+    ASSERT_TRUE(file.write(big, &err)) << err.text;
+    ASSERT_TRUE(file.write(big, &err)) << err.text;
     EXPECT_EQ(dir.read("f"), "old");  // nothing shows before the commit
-    ASSERT_TRUE(file.commit(&err)) << err;
+    ASSERT_TRUE(file.commit(&err)) << err.text;
   }
   EXPECT_EQ(dir.read("f").size(), 4 + (18u << 20));
   {
     platform::FileReplacement file;
-    ASSERT_TRUE(file.open(dir.file("f"), &err)) << err;
-    ASSERT_TRUE(file.write("abandoned", &err)) << err;
+    ASSERT_TRUE(file.open(dir.file("f"), &err)) << err.text;
+    ASSERT_TRUE(file.write("abandoned", &err)) << err.text;
   }
   EXPECT_EQ(dir.read("f").substr(0, 5), "new z");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -115,8 +116,8 @@ TEST(Files, ReplaceKeepsModeAndLinks) {
   ASSERT_EQ(chmod(dir.file("target").c_str(), 0640), 0);
   std::filesystem::create_symlink("target", dir.file("link"));
 
-  std::string err;
-  ASSERT_TRUE(platform::replaceFileContents(dir.file("link"), "new", &err)) << err;
+  platform::FileError err;
+  ASSERT_TRUE(platform::replaceFileContents(dir.file("link"), "new", &err)) << err.text;
   EXPECT_EQ(dir.read("target"), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
   struct stat st;
@@ -130,22 +131,22 @@ TEST(Files, ReplaceKeepsModeAndLinks) {
 
 TEST(Files, ReplaceCreatesMissingFile) {
   TempDir dir;
-  std::string err;
-  ASSERT_TRUE(platform::replaceFileContents(dir.file("new"), "abc", &err)) << err;
+  platform::FileError err;
+  ASSERT_TRUE(platform::replaceFileContents(dir.file("new"), "abc", &err)) << err.text;
   EXPECT_EQ(dir.read("new"), "abc");
   EXPECT_FALSE(platform::replaceFileContents(dir.file("no/such/dir"), "x", &err));
-  EXPECT_EQ(err, "open " + dir.file("no/such/dir") + ": No such file or directory");
+  EXPECT_EQ(err.text, "open " + dir.file("no/such/dir") + ": No such file or directory");
 }
 
 TEST(Files, FailedWriteKeepsOldContent) {
   TempDir dir;
   dir.write("f", "keep me");
-  std::string err;
+  platform::FileError err;
   bool ok = true;
   withFileSizeLimit(
       4, [&] { ok = platform::replaceFileContents(dir.file("f"), "this is far too long", &err); });
   EXPECT_FALSE(ok);
-  EXPECT_EQ(err, "write " + dir.file("f") + ": File too large");
+  EXPECT_EQ(err.text, "write " + dir.file("f") + ": File too large");
   EXPECT_EQ(dir.read("f"), "keep me");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                           std::filesystem::directory_iterator()),
@@ -171,12 +172,12 @@ TEST(Files, NoTemporaryFileMeansNoChange) {
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
   struct rlimit low = {static_cast<rlim_t>(lowest) + 1, old.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  std::string err, errNew;
+  platform::FileError err, errNew;
   bool ok = platform::replaceFileContents(dir.file("f"), "new", &err);
   bool okNew = platform::replaceFileContents(dir.file("g"), "new", &errNew);
   setrlimit(RLIMIT_NOFILE, &old);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(err, "open " + dir.file("f") + ": Too many open files");
+  EXPECT_EQ(err.text, "open " + dir.file("f") + ": Too many open files");
   EXPECT_EQ(dir.read("f"), "old old old");
   EXPECT_FALSE(okNew);
   EXPECT_FALSE(dir.exists("g"));
@@ -214,7 +215,7 @@ TEST(Files, WritesOverInPlaceWhereTheDirectoryTakesNoNewFiles) {
   ASSERT_EQ(stat(dir.file("f").c_str(), &before), 0);
   EXPECT_EQ(inDirectoryWithoutNewFiles(dir.path(), {dir.file("f")},
                                        [&] {
-                                         std::string err;
+                                         platform::FileError err;
                                          return platform::replaceFileContents(dir.file("f"), "new",
                                                                               &err);
                                        }),
@@ -239,9 +240,9 @@ TEST(Files, InPlaceWriteThatFailsPutsTheOldBytesBack) {
                   struct rlimit low = {32, 32};
                   signal(SIGXFSZ, SIG_IGN);
                   if (setrlimit(RLIMIT_FSIZE, &low) != 0) return true;
-                  std::string err;
+                  platform::FileError err;
                   return !platform::replaceFileContents(dir.file("f"), fresh, &err) &&
-                         err == "write " + dir.file("f") + ": File too large";
+                         err.text == "write " + dir.file("f") + ": File too large";
                 }),
             0);
   EXPECT_EQ(dir.read("f"), old);
@@ -255,10 +256,10 @@ TEST(Files, TemporaryFilesAreNamedAfterTheirTargetAndLeftoversGo) {
   dir.write(".package.json.qbs-AbC123", "partial");
   dir.write(".other.json.qbs-AbC123", "partial");
   dir.write(".package.json.qbs-notmine", "keep");
-  std::string err;
+  platform::FileError err;
   platform::FileReplacement live;
-  ASSERT_TRUE(live.open(dir.file("package.json"), &err)) << err;
-  ASSERT_TRUE(live.write("{\"a\":1}", &err)) << err;
+  ASSERT_TRUE(live.open(dir.file("package.json"), &err)) << err.text;
+  ASSERT_TRUE(live.write("{\"a\":1}", &err)) << err.text;
 
   platform::removeLeftovers(dir.file("package.json"));
   std::vector<std::string> names;
@@ -277,15 +278,16 @@ TEST(Files, TemporaryFilesAreNamedAfterTheirTargetAndLeftoversGo) {
                                        "package.json", liveNames[0]};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
-  ASSERT_TRUE(live.commit(&err)) << err;
+  ASSERT_TRUE(live.commit(&err)) << err.text;
   EXPECT_EQ(dir.read("package.json"), "{\"a\":1}");
   EXPECT_EQ(entriesIn(dir.path()), 3u);
 }
 
 TEST(Files, EndlessInputStopsAtALimit) {
-  std::string out, err;
+  std::string out;
+  platform::FileError err;
   EXPECT_FALSE(platform::readWholeFile("/dev/zero", &out, &err));
-  EXPECT_EQ(err, "read /dev/zero: File too large");
+  EXPECT_EQ(err.text, "read /dev/zero: File too large");
 }
 
 }  // namespace

@@ -18,9 +18,4 @@ void logLine(std::string_view message) {
   writeStderr(line);
 }
 
-void logFatal(std::string_view message) {
-  logLine(message);
-  exitProcess(1);
-}
-
 }  // namespace platform

@@ -7,20 +7,20 @@
 
 namespace support {
 
-BackgroundWriter::BackgroundWriter(platform::FileReplacement* file) : file_(file) {
+BackgroundWriter::BackgroundWriter(platform::FileWriter* file) : file_(file) {
   for (size_t i = 0; i < kBuffers; ++i) free_.push_back(Buffer{makeBlock(), 0});
   if (!startHelperThread(&helper_, [this] { run(); })) free_.clear();
 }
 
 BackgroundWriter::~BackgroundWriter() {
-  std::string ignored;
+  platform::FileError ignored;
   finish(&ignored);
 }
 
 bool BackgroundWriter::put(std::string_view piece) {
   if (!helper_.joinable()) {
     // No helper: the piece is written here and now.
-    std::string err;
+    platform::FileError err;
     if (!failed_ && !file_->write(piece, &err)) {
       failed_ = true;
       error_ = std::move(err);
@@ -41,7 +41,7 @@ bool BackgroundWriter::put(std::string_view piece) {
   return true;
 }
 
-bool BackgroundWriter::finish(std::string* err) {
+bool BackgroundWriter::finish(platform::FileError* err) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     closing_ = true;
@@ -60,7 +60,7 @@ void BackgroundWriter::run() {
     Buffer buffer = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    std::string err;
+    platform::FileError err;
     bool ok = failed_ || file_->write(std::string_view(buffer.bytes.get(), buffer.size), &err);
     lock.lock();
     if (!ok && !failed_) {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/io.h"
 #include "support/block_supply.h"
 
 namespace support {
@@ -21,7 +21,7 @@ namespace support {
 class BackgroundWriter {
  public:
   // Writes into `file`, which must outlive the writer and be open.
-  explicit BackgroundWriter(platform::FileReplacement* file);
+  explicit BackgroundWriter(platform::FileWriter* file);
   // Waits for the queued pieces, as finish() does.
   ~BackgroundWriter();
   BackgroundWriter(const BackgroundWriter&) = delete;
@@ -31,8 +31,8 @@ class BackgroundWriter {
   // while every buffer is in use. Returns false once a write has failed.
   bool put(std::string_view piece);
   // Waits until every queued piece is written. Returns false with `*err`
-  // set ("write PATH: ...") when a write failed.
-  bool finish(std::string* err);
+  // set (as the file writer gave it) when a write failed.
+  bool finish(platform::FileError* err);
 
  private:
   void run();
@@ -43,14 +43,14 @@ class BackgroundWriter {
     size_t size = 0;
   };
 
-  platform::FileReplacement* file_;
+  platform::FileWriter* file_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Buffer> free_;  // buffers to fill
   std::deque<Buffer> queue_;  // filled buffers, in order
   bool closing_ = false;
   bool failed_ = false;
-  std::string error_;
+  platform::FileError error_;
   std::thread helper_;  // not joinable when no helper could be started
 };
 

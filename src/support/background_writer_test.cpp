@@ -25,20 +25,20 @@ TEST(BackgroundWriter, WritesPiecesInOrder) {
     SCOPED_TRACE(helper ? "helper" : "no helper");
     auto refuse = helperOrNot(helper);
     TempDir dir;
-    std::string err;
-    platform::FileReplacement file;
-    ASSERT_TRUE(file.open(dir.file("out"), &err)) << err;
+    platform::FileError err;
+    std::unique_ptr<platform::FileWriter> file = platform::systemFiles().replace(dir.file("out"), &err);
+    ASSERT_NE(file, nullptr) << err.text;
     std::string expected;
     {
-      support::BackgroundWriter writer(&file);
+      support::BackgroundWriter writer(file.get());
       for (int i = 0; i < 200; ++i) {
         std::string piece(1000 + i * 37, static_cast<char>('a' + i % 26));
         expected += piece;
         ASSERT_TRUE(writer.put(piece));
       }
-      ASSERT_TRUE(writer.finish(&err)) << err;
+      ASSERT_TRUE(writer.finish(&err)) << err.text;
     }
-    ASSERT_TRUE(file.commit(&err)) << err;
+    ASSERT_TRUE(file->commit(&err)) << err.text;
     EXPECT_TRUE(dir.read("out") == expected);
   }
 }
@@ -53,12 +53,12 @@ void checkFailedWrite() {
   struct rlimit low = {100000, old.rlim_max};
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
-  std::string err;
+  platform::FileError err;
   bool stopped = false;
   {
-    platform::FileReplacement file;
-    ASSERT_TRUE(file.open(dir.file("out"), &err)) << err;
-    support::BackgroundWriter writer(&file);
+    std::unique_ptr<platform::FileWriter> file = platform::systemFiles().replace(dir.file("out"), &err);
+    ASSERT_NE(file, nullptr) << err.text;
+    support::BackgroundWriter writer(file.get());
     std::string piece(65536, 'x');
     // Once the helper has failed, put() refuses; until then it may accept a
     // few more pieces into its buffers.
@@ -68,7 +68,7 @@ void checkFailedWrite() {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(stopped);
-  EXPECT_EQ(err, "write " + dir.file("out") + ": File too large");
+  EXPECT_EQ(err.text, "write " + dir.file("out") + ": File too large");
   EXPECT_EQ(dir.read("out"), "keep me");
 }
 

@@ -4,9 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "state.h"
 #include "targets/targets.h"
 
 namespace {
@@ -57,14 +54,16 @@ std::string escapeTag(std::string_view tag) {
 
 }  // namespace
 
-void SetGoVersion() {
-  platform::writeStdout("changing go version\n");
-  const versionConfig& v = state::version;
+TargetOutcome SetGoVersion(const TargetRequest& r, platform::Console& console,
+                           platform::Files& files) {
+  console.writeStdout("changing go version\n");
+  const versionConfig& v = r.version;
   std::string doc =
       "{\"Major\":" + std::to_string(v.Major) + ",\"Minor\":" + std::to_string(v.Minor) +
       ",\"Patch\":" + std::to_string(v.Patch) + ",\"Special\":\"" + escapeTag(v.Prerelease) + "\"}";
-  std::string err;
-  if (!platform::replaceFileContents(state::options.file, doc, &err)) {
-    platform::writeStdout("failed writing json: " + err);
+  platform::FileError err;
+  if (!files.replaceFileContents(r.file, doc, &err)) {
+    console.writeStdout("failed writing json: " + err.text);
   }
+  return TargetOutcome::kDone;
 }

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "state.h"
 #include "targets/json_file.h"
 #include "targets/targets.h"
 
@@ -26,7 +24,8 @@ void forEachPiece(std::string_view text, char sep, Fn fn) {
 
 // Follows `path` from the root and replaces the value at its end by
 // `version`; prints the key that cannot be followed when that happens.
-void applyPath(json::Document* doc, std::string_view path, const std::string& version) {
+void applyPath(platform::Console& console, json::Document* doc, std::string_view path,
+               const std::string& version) {
   json::Value* current = &doc->root();
   std::string_view rest = path;
   for (;;) {
@@ -39,7 +38,7 @@ void applyPath(json::Document* doc, std::string_view path, const std::string& ve
       msg += key;
       msg += " for property ";
       msg += path;
-      platform::writeStdout(msg);
+      console.writeStdout(msg);
       return;
     }
     if (last) {
@@ -53,20 +52,22 @@ void applyPath(json::Document* doc, std::string_view path, const std::string& ve
 
 }  // namespace
 
-void SetGoResVersion() {
-  const std::string& path = state::options.file;
-  const std::string& prop = state::options.prop;
-  platform::writeStdout("changing go-winres version\n");
-  if (prop.empty()) {
-    platform::writeStdout("no property found\n");
-    return;
+TargetOutcome SetGoResVersion(const TargetRequest& r, platform::Console& console,
+                              platform::Files& files) {
+  console.writeStdout("changing go-winres version\n");
+  if (r.prop.empty()) {
+    console.writeStdout("no property found\n");
+    return TargetOutcome::kDone;
   }
   json::Document doc;
-  if (!loadJsonFile(path, "can't find gores file: ", &doc)) return;
-  const std::string version = state::version.SemanticString();
-  forEachPiece(prop, ',', [&](std::string_view keyPath) {
-    applyPath(&doc, keyPath, version);
-    platform::writeStdout("\n");
+  if (!loadJsonFile(console, files, r.file, "can't find gores file: ", &doc)) {
+    return TargetOutcome::kDone;
+  }
+  const std::string version = r.version.SemanticString();
+  forEachPiece(r.prop, ',', [&](std::string_view keyPath) {
+    applyPath(console, &doc, keyPath, version);
+    console.writeStdout("\n");
   });
-  storeJsonFile(path, doc);
+  storeJsonFile(console, files, r.file, doc);
+  return TargetOutcome::kDone;
 }

@@ -3,9 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "state.h"
 #include "targets/targets.h"
 #include "targets/template_format.h"
 
@@ -26,20 +23,21 @@ std::string replaceAll(std::string_view s, std::string_view from, std::string_vi
 
 }  // namespace
 
-void SetInoVersion() {
-  const std::string& prop = state::options.prop;
-  platform::writeStdout("changing ino version\n");
-  if (prop.empty()) {
-    platform::writeStdout("no property found\n");
-    return;
+TargetOutcome SetInoVersion(const TargetRequest& r, platform::Console& console,
+                            platform::Files& files) {
+  console.writeStdout("changing ino version\n");
+  if (r.prop.empty()) {
+    console.writeStdout("no property found\n");
+    return TargetOutcome::kDone;
   }
   // Backslash-r and backslash-n typed on the command line stand for CR and
   // LF, in that order; no other escape exists.
-  const std::string tmpl = replaceAll(replaceAll(prop, "\\r", "\r"), "\\n", "\n");
-  platform::writeStdout(tmpl + "\n");
-  const std::string content = formatTemplate(tmpl, state::version.SemanticStringWOPrerelease());
-  std::string err;
-  if (!platform::replaceFileContents(state::options.file, content, &err)) {
-    platform::writeStdout("failed writing json: " + err);
+  const std::string tmpl = replaceAll(replaceAll(r.prop, "\\r", "\r"), "\\n", "\n");
+  console.writeStdout(tmpl + "\n");
+  const std::string content = formatTemplate(tmpl, r.version.SemanticStringWOPrerelease());
+  platform::FileError err;
+  if (!files.replaceFileContents(r.file, content, &err)) {
+    console.writeStdout("failed writing json: " + err.text);
   }
+  return TargetOutcome::kDone;
 }

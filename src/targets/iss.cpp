@@ -1,39 +1,41 @@
 // The "iss" target writer: sets the version define of an installer script.
 #include <string>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "state.h"
 #include "targets/inno_script.h"
 #include "targets/targets.h"
 
-void SetInnoSetupVersion() {
-  const std::string& path = state::options.file;
-  const std::string& name = state::options.prop;
-  platform::writeStdout("changing inno setup version\n");
+TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& console,
+                                  platform::Files& files) {
+  const std::string& path = r.file;
+  const std::string& name = r.prop;
+  console.writeStdout("changing inno setup version\n");
   if (name.empty()) {
-    platform::writeStdout("property not set.\n");
-    return;
+    console.writeStdout("property not set.\n");
+    return TargetOutcome::kDone;
   }
-  if (platform::statusOf(path) == platform::PathStatus::kMissing) {
-    platform::writeStdout("can't find inno setup file: " + path);
-    return;
+  if (files.statusOf(path) == platform::PathStatus::kMissing) {
+    console.writeStdout("can't find inno setup file: " + path);
+    return TargetOutcome::kDone;
   }
   // The whole script is read before anything is written: a script that
   // could only be read in part is never written back.
   std::string script;
-  std::string err;
-  if (!platform::readWholeFile(path, &script, &err)) {
-    platform::writeStdout("failed opening file: " + err);
-    return;
+  platform::FileError err;
+  if (!files.readWholeFile(path, &script, &err)) {
+    console.writeStdout("failed opening file: " + err.text);
+    return TargetOutcome::kDone;
   }
-  const std::string stamped = inno::stampInnoScript(script, name, state::version.SemanticString());
+  const std::string stamped = inno::stampInnoScript(script, name, r.version.SemanticString());
   std::string().swap(script);
 
-  if (!platform::replaceFileContents(path, stamped, &err)) {
+  if (!files.replaceFileContents(path, stamped, &err)) {
     // A script that cannot be opened for writing ends the run; a failure
     // after that leaves the old script whole and is reported.
-    if (err.rfind("open ", 0) == 0) platform::logFatal("failed creating file: " + err);
-    platform::writeStdout("failed writing iss file: " + err);
+    if (err.step == platform::FileStep::kOpen) {
+      console.logLine("failed creating file: " + err.text);
+      return TargetOutcome::kFatal;
+    }
+    console.writeStdout("failed writing iss file: " + err.text);
   }
+  return TargetOutcome::kDone;
 }

@@ -1,6 +1,7 @@
 // The file steps shared by the writers that edit a JSON file: find, read and
 // decode it before the change; encode and replace it after. Each step prints
-// its own failure message on standard output (no line end) and returns false.
+// its own failure message on the console's standard output (no line end) and
+// returns false.
 #ifndef QBS_TARGETS_JSON_FILE_H_
 #define QBS_TARGETS_JSON_FILE_H_
 
@@ -8,19 +9,21 @@
 #include <string_view>
 
 #include "json/json.h"
+#include "platform/io.h"
 
 // Reads and decodes the file at `path` into `*doc`. A missing file prints
 // `missingMessage` followed by the path; a read or decoding failure prints
 // "failed opening file: ..." or "failed unmarshall json: ...". `options`
 // choose the reader's large-file paths.
-bool loadJsonFile(const std::string& path, std::string_view missingMessage, json::Document* doc,
+bool loadJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
+                  std::string_view missingMessage, json::Document* doc,
                   const json::LargeFileOptions& options = {});
 
 // Encodes `doc` and replaces the file's content with it; prints
 // "failed marshall json: ..." or "failed writing json: ..." on failure.
 // `options` choose the writer's large-file paths, and whether a helper
 // thread writes to the file (see LargeFileOptions::backgroundWriteFrom).
-bool storeJsonFile(const std::string& path, const json::Document& doc,
-                   const json::LargeFileOptions& options = {});
+bool storeJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
+                   const json::Document& doc, const json::LargeFileOptions& options = {});
 
 #endif  // QBS_TARGETS_JSON_FILE_H_

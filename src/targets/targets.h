@@ -1,16 +1,47 @@
-// The seven target writers. Each reads the process-wide version record and
-// the `file` and `prop` option values (state.h), reports its own problems on
-// the console and returns; the project-file and installer-script writers end
-// the process with status 1 on their fatal conditions.
+// The seven target writers. Each gets what it needs as values (the target
+// file, the `prop` option and the version record), writes its messages to
+// the console it is given and touches files only through the file system it
+// is given; it returns whether the run goes on to end with status 0 or must
+// end with status 1. Only main ends the process.
 #ifndef QBS_TARGETS_TARGETS_H_
 #define QBS_TARGETS_TARGETS_H_
 
-void SetNpmVersion();           // env "npm":   package.json version member
-void SetVisualStudioVersion();  // env "vs":    MSBuild project Version elements
-void SetInnoSetupVersion();     // env "iss":   Inno Setup #define line
-void SetGoResVersion();         // env "gores": go-winres key paths
-void SetTxtVersion();           // env "txt":   one numbered line of a text file
-void SetInoVersion();           // env "ino":   a whole file from a template
-void SetGoVersion();            // env "go":    four-member version JSON
+#include <string>
+
+#include "platform/io.h"
+#include "version/version_config.h"
+
+struct TargetRequest {
+  const std::string& file;  // the -file option: the target file's path
+  const std::string& prop;  // the -prop option, as each writer reads it
+  const versionConfig& version;
+};
+
+enum class TargetOutcome {
+  kDone,   // the run ends with status 0, whatever was reported
+  kFatal,  // the run ends with status 1
+};
+
+// env "npm":   package.json version member
+TargetOutcome SetNpmVersion(const TargetRequest& r, platform::Console& console,
+                            platform::Files& files);
+// env "vs":    MSBuild project Version elements
+TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& console,
+                                     platform::Files& files);
+// env "iss":   Inno Setup #define line
+TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& console,
+                                  platform::Files& files);
+// env "gores": go-winres key paths
+TargetOutcome SetGoResVersion(const TargetRequest& r, platform::Console& console,
+                              platform::Files& files);
+// env "txt":   one numbered line of a text file
+TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
+                            platform::Files& files);
+// env "ino":   a whole file from a template
+TargetOutcome SetInoVersion(const TargetRequest& r, platform::Console& console,
+                            platform::Files& files);
+// env "go":    four-member version JSON
+TargetOutcome SetGoVersion(const TargetRequest& r, platform::Console& console,
+                           platform::Files& files);
 
 #endif  // QBS_TARGETS_TARGETS_H_

@@ -4,21 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "state.h"
 #include "targets/lines.h"
 #include "targets/targets.h"
 #include "targets/template_format.h"
 #include "text/quote.h"
 
-void SetTxtVersion() {
-  const std::string& path = state::options.file;
-  const std::string& prop = state::options.prop;
-  platform::writeStdout("changing txt version\n");
+TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
+                            platform::Files& files) {
+  const std::string& prop = r.prop;
+  console.writeStdout("changing txt version\n");
   if (prop.empty()) {
-    platform::writeStdout("no property found\n");
-    return;
+    console.writeStdout("no property found\n");
+    return TargetOutcome::kDone;
   }
   // prop is "INDEX,TEMPLATE"; a further comma ends the template.
   const size_t comma = prop.find(',');
@@ -26,37 +23,39 @@ void SetTxtVersion() {
   int64_t index = 0;
   std::string err;
   if (!lines::parseLineIndex(indexText, &index, &err)) {
-    platform::writeStdout(err + "\n");
-    return;
+    console.writeStdout(err + "\n");
+    return TargetOutcome::kDone;
   }
-  platform::writeStdout(prop + "\n");
+  console.writeStdout(prop + "\n");
   if (comma == std::string::npos) {
-    platform::writeStdout("no template found in property " + quoteText(prop) + "\n");
-    return;
+    console.writeStdout("no template found in property " + quoteText(prop) + "\n");
+    return TargetOutcome::kDone;
   }
   const size_t end = prop.find(',', comma + 1);
   const std::string_view tmpl = std::string_view(prop).substr(
       comma + 1, end == std::string::npos ? std::string::npos : end - comma - 1);
-  const std::string line = formatTemplate(tmpl, state::version.SemanticStringWOPrerelease());
+  const std::string line = formatTemplate(tmpl, r.version.SemanticStringWOPrerelease());
 
   std::string content;
-  if (!platform::readWholeFile(path, &content, &err)) {
-    platform::writeStdout(err + "\n");
-    return;
+  platform::FileError fileErr;
+  if (!files.readWholeFile(r.file, &content, &fileErr)) {
+    console.writeStdout(fileErr.text + "\n");
+    return TargetOutcome::kDone;
   }
   if (!lines::replacePiece(&content, index, line)) {
     const int64_t count = lines::countPieces(content);
-    platform::writeStdout("line " + std::to_string(index) + " is out of range: the file has " +
-                          std::to_string(count) + (count == 1 ? " line\n" : " lines\n"));
-    return;
+    console.writeStdout("line " + std::to_string(index) + " is out of range: the file has " +
+                        std::to_string(count) + (count == 1 ? " line\n" : " lines\n"));
+    return TargetOutcome::kDone;
   }
-  if (!platform::replaceFileContents(path, content, &err)) {
+  if (!files.replaceFileContents(r.file, content, &fileErr)) {
     // An open failure leaves the file untouched and is a plain line; a
     // later failure also leaves the old content whole.
-    if (err.rfind("open ", 0) == 0) {
-      platform::writeStdout(err + "\n");
+    if (fileErr.step == platform::FileStep::kOpen) {
+      console.writeStdout(fileErr.text + "\n");
     } else {
-      platform::writeStdout("failed writing txt file: " + err);
+      console.writeStdout("failed writing txt file: " + fileErr.text);
     }
   }
+  return TargetOutcome::kDone;
 }

@@ -3,29 +3,30 @@
 // file safely. Nothing is written unless the whole new document was built.
 #include <string>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "state.h"
 #include "support/byte_buffer.h"
 #include "targets/project_file.h"
 #include "targets/targets.h"
 
-void SetVisualStudioVersion() {
-  platform::writeStdout("changing visual studio assmbly version\n");
-  const std::string& path = state::options.file;
-  if (platform::statusOf(path) == platform::PathStatus::kMissing) {
-    platform::writeStdout("can't find vs file: " + path);
-    return;
+TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& console,
+                                     platform::Files& files) {
+  console.writeStdout("changing visual studio assmbly version\n");
+  const std::string& path = r.file;
+  if (files.statusOf(path) == platform::PathStatus::kMissing) {
+    console.writeStdout("can't find vs file: " + path);
+    return TargetOutcome::kDone;
   }
 
   platform::FileBytes input;
-  std::string err;
-  if (!platform::readFileBytes(path, &input, &err)) {
+  platform::FileError err;
+  if (!files.readFileBytes(path, &input, &err)) {
     // A file that cannot be opened is fatal; one that opens but cannot be
     // read (a directory) is reported like any other reading error.
-    if (err.rfind("open ", 0) == 0) platform::logFatal(err);
-    platform::logLine("error getting token: " + err + "\n");
-    return;
+    if (err.step == platform::FileStep::kOpen) {
+      console.logLine(err.text);
+      return TargetOutcome::kFatal;
+    }
+    console.logLine("error getting token: " + err.text + "\n");
+    return TargetOutcome::kDone;
   }
 
   // Reserved pages cost nothing until written, so room for some growth
@@ -34,21 +35,23 @@ void SetVisualStudioVersion() {
   support::ByteBuffer out;
   out.reserve(input.size() + input.size() / 4 + 4096);
   ProjectRewrite rewrite =
-      rewriteProjectFile(input.view(), state::version.SemanticStringWOPrerelease(), &out);
+      rewriteProjectFile(input.view(), r.version.SemanticStringWOPrerelease(), &out);
   switch (rewrite.outcome) {
     case ProjectRewrite::Outcome::kDone:
       break;
     case ProjectRewrite::Outcome::kReadError:
-      platform::logLine("error getting token: " + rewrite.error + "\n");
-      return;
+      console.logLine("error getting token: " + rewrite.error + "\n");
+      return TargetOutcome::kDone;
     case ProjectRewrite::Outcome::kVersionError:
-      platform::writeStdout("error decoding xml: " + rewrite.error + "\r\n");
-      return;
+      console.writeStdout("error decoding xml: " + rewrite.error + "\r\n");
+      return TargetOutcome::kDone;
     case ProjectRewrite::Outcome::kRefused:
-      platform::logFatal(rewrite.error);
+      console.logLine(rewrite.error);
+      return TargetOutcome::kFatal;
   }
   input = platform::FileBytes();  // the input is no longer needed
-  if (!platform::replaceFileContents(path, out.view(), &err)) {
-    platform::writeStdout("failed writing xml: " + err);
+  if (!files.replaceFileContents(path, out.view(), &err)) {
+    console.writeStdout("failed writing xml: " + err.text);
   }
+  return TargetOutcome::kDone;
 }

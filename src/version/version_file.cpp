@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "state.h"
 #include "version/yaml_reader.h"
 #include "version/yaml_writer.h"
 
@@ -12,39 +9,39 @@ namespace {
 
 // The save failure as the user sees it: an open failure as it is (nothing was
 // written), any later failure as a write error of the YAML output.
-std::string marshalingMessage(const std::string& err) {
+std::string marshalingMessage(const platform::FileError& err) {
   std::string message = "error marshaling version. ";
-  if (err.compare(0, 5, "open ") != 0) message += "yaml: write error: ";
-  message += err;
+  if (err.step != platform::FileStep::kOpen) message += "yaml: write error: ";
+  message += err.text;
   message += "\r\n";
   return message;
 }
 
 }  // namespace
 
-bool loadYamlFile() {
-  state::versionFilePath = "version.yaml";
-  const std::string& path = state::versionFilePath;
-  if (platform::statusOf(path) == platform::PathStatus::kMissing) {
-    state::version = versionConfig{0, 0, 1, ""};
-    saveYamlFile();
+VersionLoad loadYamlFile(const std::string& path, versionConfig* record,
+                         platform::Console& console, platform::Files& files) {
+  if (files.statusOf(path) == platform::PathStatus::kMissing) {
+    *record = versionConfig{0, 0, 1, ""};
+    saveYamlFile(path, *record, console, files);
   }
   std::string content;
-  std::string err;
-  if (!platform::readWholeFile(path, &content, &err)) {
-    platform::writeStdout("error reading version file. " + path + "\r\n");
-    platform::exitProcess(0);
+  platform::FileError fileErr;
+  if (!files.readWholeFile(path, &content, &fileErr)) {
+    console.writeStdout("error reading version file. " + path + "\r\n");
+    return VersionLoad::kUnreadable;
   }
-  const bool clean = decodeVersionYaml(content, &state::version, &err);
-  if (!clean) platform::writeStdout("can't unmarshal config file: " + err + "\r\n");
-  platform::writeStdout("actual Version: " + state::version.SemanticString() + "\r\n");
-  return clean;
+  std::string err;
+  const bool clean = decodeVersionYaml(content, record, &err);
+  if (!clean) console.writeStdout("can't unmarshal config file: " + err + "\r\n");
+  console.writeStdout("actual Version: " + record->SemanticString() + "\r\n");
+  return clean ? VersionLoad::kClean : VersionLoad::kUnclean;
 }
 
-void saveYamlFile() {
-  std::string err;
-  if (!platform::replaceFileContents(state::versionFilePath, encodeVersionYaml(state::version),
-                                     &err)) {
-    platform::writeStdout(marshalingMessage(err));
+void saveYamlFile(const std::string& path, const versionConfig& record,
+                  platform::Console& console, platform::Files& files) {
+  platform::FileError err;
+  if (!files.replaceFileContents(path, encodeVersionYaml(record), &err)) {
+    console.writeStdout(marshalingMessage(err));
   }
 }

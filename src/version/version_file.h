@@ -1,22 +1,34 @@
-// Loading and saving the version file (state::versionFilePath, always
-// "version.yaml" in the current directory) into and from state::version.
-// Both report to the user themselves, on standard output.
+// Loading and saving the version file (the run passes "version.yaml" in the
+// current directory) into and from a version record. Both report to the
+// user themselves, on the console's standard output.
 #ifndef QBS_VERSION_VERSION_FILE_H_
 #define QBS_VERSION_VERSION_FILE_H_
 
-// Sets state::versionFilePath and reads the file into state::version, then
-// prints "actual Version: ...". A missing file is first created with 0.0.1.
-// A file that cannot be read prints "error reading version file. PATH" and
-// ends the process with status 0. Content that does not decode prints "can't
-// unmarshal config file: ..." and the run goes on (with the entries that did
-// decode applied, for type errors). Returns whether the file was read
-// cleanly: false after such an error, when the file must not be saved over
-// (what it holds would be lost).
-bool loadYamlFile();
+#include <string>
 
-// Writes state::version to the version file, replacing its whole content
-// safely (a failed save leaves the old content whole). A failure prints
-// "error marshaling version. ..." and returns; the record is not changed.
-void saveYamlFile();
+#include "platform/io.h"
+#include "version/version_config.h"
+
+enum class VersionLoad {
+  kClean,       // the file was read and decoded whole
+  kUnclean,     // read, but its content did not decode: it must not be saved over
+  kUnreadable,  // the file could not be read: the run ends with status 0
+};
+
+// Reads the file at `path` into `*record`, then prints "actual Version: ...".
+// A missing file is first created with 0.0.1. A file that cannot be read
+// prints "error reading version file. PATH" and gives kUnreadable (nothing
+// more is printed). Content that does not decode prints "can't unmarshal
+// config file: ..." and gives kUnclean; the run goes on with the entries
+// that did decode applied (for type errors), but the file must not be saved
+// over, since what it holds would be lost.
+VersionLoad loadYamlFile(const std::string& path, versionConfig* record,
+                         platform::Console& console, platform::Files& files);
+
+// Writes `record` to the file at `path`, replacing its whole content safely
+// (a failed save leaves the old content whole). A failure prints "error
+// marshaling version. ..." and returns.
+void saveYamlFile(const std::string& path, const versionConfig& record,
+                  platform::Console& console, platform::Files& files);
 
 #endif  // QBS_VERSION_VERSION_FILE_H_

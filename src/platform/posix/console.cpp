@@ -5,7 +5,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -51,6 +50,5 @@ LocalTime localTimeNow() {
                    local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-void exitProcess(int status) { std::_Exit(status); }
 
 }  // namespace platform

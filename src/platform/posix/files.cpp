@@ -20,13 +20,8 @@
 namespace platform {
 namespace {
 
-std::string fileError(const char* op, const std::string& path, int errnum) {
-  std::string text(op);
-  text += ' ';
-  text += path;
-  text += ": ";
-  text += ::strerror(errnum);
-  return text;
+FileError fileError(FileStep step, const std::string& path, int errnum) {
+  return FileError::of(step, path, ::strerror(errnum));
 }
 
 // How often a call that was interrupted (EINTR) or would block (EAGAIN) is
@@ -191,10 +186,10 @@ bool growRaw(RawBytes* buffer, size_t size) {
 // file of unknown size is read to its end, up to kUnsizedReadLimit (256 MiB).
 template <typename Buffer>
 bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out, size_t* size,
-             std::string* err) {
+             FileError* err) {
   const bool sized = S_ISREG(st.st_mode);
   if (sized && static_cast<uint64_t>(st.st_size) >= SIZE_MAX / 2) {
-    *err = fileError("read", path, EFBIG);
+    *err = fileError(FileStep::kRead, path, EFBIG);
     return false;
   }
   const size_t expected = sized ? static_cast<size_t>(st.st_size) : 0;
@@ -202,7 +197,7 @@ bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out
   // no growth.
   size_t capacity = sized ? expected + 1 : 65536;
   if (!growRaw(out, capacity)) {
-    *err = fileError("read", path, ENOMEM);
+    *err = fileError(FileStep::kRead, path, ENOMEM);
     return false;
   }
   // Filling a large buffer one small page at a time costs a page fault per
@@ -213,13 +208,13 @@ bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out
   for (;;) {
     if (used == capacity) {
       if (!sized && used >= kUnsizedReadLimit) {
-        *err = fileError("read", path, EFBIG);
+        *err = fileError(FileStep::kRead, path, EFBIG);
         return false;
       }
       size_t grown = capacity * 2;
       if (!sized && grown > kUnsizedReadLimit) grown = kUnsizedReadLimit + 1;
       if (!growRaw(out, grown)) {
-        *err = fileError("read", path, ENOMEM);
+        *err = fileError(FileStep::kRead, path, ENOMEM);
         return false;
       }
       capacity = grown;
@@ -227,7 +222,7 @@ bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out
     ssize_t n = ::read(fd, bytesOf(out) + used, capacity - used);
     if (n < 0) {
       if (retry(errno, &tries)) continue;
-      *err = fileError("read", path, errno);
+      *err = fileError(FileStep::kRead, path, errno);
       return false;
     }
     tries = 0;
@@ -235,7 +230,7 @@ bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out
     used += static_cast<size_t>(n);
   }
   if (sized && used < expected) {
-    *err = "read " + path + ": file changed while being read";
+    *err = FileError::of(FileStep::kRead, path, "file changed while being read");
     return false;
   }
   *size = used;
@@ -243,16 +238,16 @@ bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out
 }
 
 template <typename Buffer>
-bool readPath(const std::string& path, Buffer* out, size_t* size, std::string* err) {
+bool readPath(const std::string& path, Buffer* out, size_t* size, FileError* err) {
   int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *err = fileError("open", path, errno);
+    *err = fileError(FileStep::kOpen, path, errno);
     return false;
   }
   struct stat st;
   bool ok;
   if (::fstat(fd, &st) != 0) {
-    *err = fileError("read", path, errno);
+    *err = fileError(FileStep::kRead, path, errno);
     ok = false;
   } else {
     ok = readAll(fd, st, path, out, size, err);
@@ -270,7 +265,7 @@ PathStatus statusOf(const std::string& path) {
   return errno == ENOENT ? PathStatus::kMissing : PathStatus::kUnknown;
 }
 
-bool readWholeFile(const std::string& path, std::string* out, std::string* err) {
+bool readWholeFile(const std::string& path, std::string* out, FileError* err) {
   size_t size = 0;
   if (!readPath(path, out, &size, err)) return false;
   out->resize(size);
@@ -284,7 +279,7 @@ FileBytes::FileBytes(std::string bytes) : owned_(std::make_unique<std::string>(s
 
 FileBytes::~FileBytes() { std::free(raw_); }
 
-bool readFileBytes(const std::string& path, FileBytes* out, std::string* err) {
+bool readFileBytes(const std::string& path, FileBytes* out, FileError* err) {
   *out = FileBytes();
   RawBytes bytes;
   size_t size = 0;
@@ -336,7 +331,7 @@ struct FileReplacement::State {
 
   // Ends the replacement with `op` failing with `errnum`: the temporary file
   // goes, the target stays as it was.
-  bool fail(const char* op, int errnum, std::string* err) {
+  bool fail(FileStep op, int errnum, FileError* err) {
     failed = true;
     if (tfd >= 0) {
       ::unlink(temp.c_str());
@@ -373,7 +368,7 @@ int FileReplacement::State::makeTemporary() {
   return EEXIST;
 }
 
-bool FileReplacement::open(const std::string& path, std::string* err) {
+bool FileReplacement::open(const std::string& path, FileError* err) {
   state_ = std::make_unique<State>();
   State& s = *state_;
   s.path = path;
@@ -391,14 +386,14 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
     }
   }
   if (s.fd < 0) {
-    *err = fileError("open", path, errno);
+    *err = fileError(FileStep::kOpen, path, errno);
     state_.reset();
     return false;
   }
   if (::fstat(s.fd, &s.st) != 0) {
     int e = errno;
     state_.reset();
-    *err = fileError("open", path, e);
+    *err = fileError(FileStep::kOpen, path, e);
     return false;
   }
   if (!S_ISREG(s.st.st_mode)) {
@@ -414,7 +409,7 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
       return true;
     }
     state_.reset();
-    *err = fileError("open", path, e);
+    *err = fileError(FileStep::kOpen, path, e);
     return false;
   }
   ::close(s.fd);
@@ -422,14 +417,14 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
   return true;
 }
 
-bool FileReplacement::write(std::string_view data, std::string* err) {
+bool FileReplacement::write(std::string_view data, FileError* err) {
   State& s = *state_;
   if (s.failed) return false;
   if (s.mode != State::Mode::kTemporary) {
     s.pending.append(data);
     return true;
   }
-  if (int e = writeAll(s.tfd, data); e != 0) return s.fail("write", e, err);
+  if (int e = writeAll(s.tfd, data); e != 0) return s.fail(FileStep::kWrite, e, err);
   s.written += data.size();
 #if defined(SYNC_FILE_RANGE_WRITE)
   // Content that comes in many pieces is written back to disk as it comes:
@@ -443,7 +438,7 @@ bool FileReplacement::write(std::string_view data, std::string* err) {
     while (::sync_file_range(s.tfd, static_cast<off_t>(s.flushing),
                              static_cast<off_t>(s.written - s.flushing),
                              SYNC_FILE_RANGE_WRITE) != 0) {
-      if (!retry(errno, &tries)) return s.fail("fsync", errno, err);
+      if (!retry(errno, &tries)) return s.fail(FileStep::kFsync, errno, err);
     }
     if (s.flushing > 0) {
       tries = 0;
@@ -451,7 +446,7 @@ bool FileReplacement::write(std::string_view data, std::string* err) {
                                static_cast<off_t>(s.flushing - s.flushed),
                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                    SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
-        if (!retry(errno, &tries)) return s.fail("fsync", errno, err);
+        if (!retry(errno, &tries)) return s.fail(FileStep::kFsync, errno, err);
       }
     }
     s.flushed = s.flushing;
@@ -474,15 +469,15 @@ int writeDevice(int fd, std::string_view data) {
 // temporary file: the new bytes over the old ones, then the length cut and
 // the whole flushed. On a failure the old bytes are written back, so the
 // file keeps its old content wherever the disk still takes writes.
-bool overwriteInPlace(int fd, const std::string& path, std::string_view data, std::string* err) {
+bool overwriteInPlace(int fd, const std::string& path, std::string_view data, FileError* err) {
   RawBytes old;
   size_t oldSize = 0;
   if (!readPath(path, &old, &oldSize, err)) return false;
-  const char* op = "write";
+  FileStep op = FileStep::kWrite;
   int e = writeAll(fd, data, 0);
   if (e == 0) e = ftruncateRetrying(fd, static_cast<off_t>(data.size()));
   if (e == 0) {
-    op = "fsync";
+    op = FileStep::kFsync;
     e = fsyncRetrying(fd);
   }
   if (e == 0) return true;
@@ -495,7 +490,7 @@ bool overwriteInPlace(int fd, const std::string& path, std::string_view data, st
 
 }  // namespace
 
-bool FileReplacement::commit(std::string* err) {
+bool FileReplacement::commit(FileError* err) {
   State& s = *state_;
   if (s.failed) return false;
   s.failed = true;  // a replacement commits once
@@ -504,14 +499,14 @@ bool FileReplacement::commit(std::string* err) {
     if (s.mode == State::Mode::kDevice) {
       int e = writeDevice(s.fd, s.pending);
       ok = e == 0;
-      if (!ok) *err = fileError("write", s.path, e);
+      if (!ok) *err = fileError(FileStep::kWrite, s.path, e);
     } else {
       ok = overwriteInPlace(s.fd, s.path, s.pending, err);
     }
     int fd = s.fd;
     s.fd = -1;
     if (::close(fd) != 0 && ok) {
-      *err = fileError("close", s.path, errno);
+      *err = fileError(FileStep::kClose, s.path, errno);
       ok = false;
     }
     s.committed = ok;
@@ -523,15 +518,15 @@ bool FileReplacement::commit(std::string* err) {
   // abandons the replacement.
   if (s.st.st_uid != ::geteuid() || s.st.st_gid != ::getegid()) {
     if (::fchown(s.tfd, s.st.st_uid, s.st.st_gid) != 0 && errno != EPERM) {
-      return s.fail("chown", errno, err);
+      return s.fail(FileStep::kChown, errno, err);
     }
   }
-  if (::fchmod(s.tfd, s.st.st_mode & 07777) != 0) return s.fail("chmod", errno, err);
-  if (int e = fsyncRetrying(s.tfd); e != 0) return s.fail("fsync", e, err);
+  if (::fchmod(s.tfd, s.st.st_mode & 07777) != 0) return s.fail(FileStep::kChmod, errno, err);
+  if (int e = fsyncRetrying(s.tfd); e != 0) return s.fail(FileStep::kFsync, e, err);
   {
     int tries = 0;
     while (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
-      if (!retry(errno, &tries)) return s.fail("rename", errno, err);
+      if (!retry(errno, &tries)) return s.fail(FileStep::kRename, errno, err);
     }
   }
   // The new content is in place from here on; the temporary name is gone.
@@ -539,22 +534,17 @@ bool FileReplacement::commit(std::string* err) {
   int tfd = s.tfd;
   s.tfd = -1;
   int e = flushDirectoryOf(s.target);
-  const char* op = "fsync";
+  FileStep op = FileStep::kFsync;
   // Closing last keeps the temporary file locked until it has its new name.
   if (::close(tfd) != 0 && e == 0) {
     e = errno;
-    op = "close";
+    op = FileStep::kClose;
   }
   if (e != 0) {
     *err = fileError(op, s.path, e);
     return false;
   }
   return true;
-}
-
-bool replaceFileContents(const std::string& path, std::string_view data, std::string* err) {
-  FileReplacement file;
-  return file.open(path, err) && file.write(data, err) && file.commit(err);
 }
 
 void removeLeftovers(const std::string& path) {

@@ -60,6 +60,5 @@ LocalTime localTimeNow() {
                    local.wHour, local.wMinute, local.wSecond};
 }
 
-void exitProcess(int status) { ::ExitProcess(static_cast<UINT>(status)); }
 
 }  // namespace platform

@@ -21,13 +21,8 @@ constexpr size_t kMaxChunk = size_t{1} << 30;
 // Files read without a known size stop here (see readWholeFile).
 constexpr size_t kUnsizedReadLimit = size_t{256} << 20;
 
-std::string fileError(const char* op, const std::string& path, DWORD code) {
-  std::string text(op);
-  text += ' ';
-  text += path;
-  text += ": ";
-  text += describeSystemError(code);
-  return text;
+FileError fileError(FileStep step, const std::string& path, DWORD code) {
+  return FileError::of(step, path, describeSystemError(code));
 }
 
 // Closes a handle when it goes out of scope.
@@ -107,7 +102,7 @@ DWORD writeAll(HANDLE h, std::string_view data) {
 
 // Writes `data` over the open handle after truncating it; devices cannot be
 // truncated, which is expected and harmless.
-bool writeInPlace(Handle* h, const std::string& path, std::string_view data, std::string* err) {
+bool writeInPlace(Handle* h, const std::string& path, std::string_view data, FileError* err) {
   DWORD failure = 0;
   if (!::SetEndOfFile(h->get())) {
     DWORD e = ::GetLastError();
@@ -118,11 +113,11 @@ bool writeInPlace(Handle* h, const std::string& path, std::string_view data, std
   if (failure == 0) failure = writeAll(h->get(), data);
   if (failure != 0) {
     h->close();
-    *err = fileError("write", path, failure);
+    *err = fileError(FileStep::kWrite, path, failure);
     return false;
   }
   if (DWORD e = h->close(); e != 0) {
-    *err = fileError("close", path, e);
+    *err = fileError(FileStep::kClose, path, e);
     return false;
   }
   return true;
@@ -134,7 +129,7 @@ bool writeInPlace(Handle* h, const std::string& path, std::string_view data, std
 // written back, so the file keeps its old content wherever the disk still
 // takes writes.
 bool overwriteInPlace(Handle* h, const std::string& path, std::string_view old,
-                      std::string_view data, std::string* err) {
+                      std::string_view data, FileError* err) {
   auto rewrite = [&](std::string_view bytes) -> DWORD {
     LARGE_INTEGER start = {};
     if (!::SetFilePointerEx(h->get(), start, nullptr, FILE_BEGIN)) return ::GetLastError();
@@ -142,11 +137,11 @@ bool overwriteInPlace(Handle* h, const std::string& path, std::string_view old,
     if (!::SetEndOfFile(h->get())) return ::GetLastError();
     return 0;
   };
-  const char* op = "write";
+  FileStep op = FileStep::kWrite;
   DWORD failure = rewrite(data);
   if (failure == 0 && !::FlushFileBuffers(h->get())) {
     failure = ::GetLastError();
-    op = "fsync";
+    op = FileStep::kFsync;
   }
   if (failure != 0) {
     (void)rewrite(old);
@@ -156,7 +151,7 @@ bool overwriteInPlace(Handle* h, const std::string& path, std::string_view old,
     return false;
   }
   if (DWORD e = h->close(); e != 0) {
-    *err = fileError("close", path, e);
+    *err = fileError(FileStep::kClose, path, e);
     return false;
   }
   return true;
@@ -308,10 +303,10 @@ PathStatus statusOf(const std::string& path) {
   return PathStatus::kExists;
 }
 
-bool readWholeFile(const std::string& path, std::string* out, std::string* err) {
+bool readWholeFile(const std::string& path, std::string* out, FileError* err) {
   std::wstring wide;
   if (!utf8ToWide(path, &wide)) {
-    *err = fileError("open", path, ERROR_NO_UNICODE_TRANSLATION);
+    *err = fileError(FileStep::kOpen, path, ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
   // Backup semantics let a directory be opened, as on the other systems;
@@ -319,7 +314,7 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
   Handle h(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!h.valid()) {
-    *err = fileError("open", path, refinePathError(wide, ::GetLastError()));
+    *err = fileError(FileStep::kOpen, path, refinePathError(wide, ::GetLastError()));
     return false;
   }
   out->clear();
@@ -332,7 +327,7 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(h.get(), &info)) {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      *err = fileError("read", path, kErrorIsDirectory);
+      *err = fileError(FileStep::kRead, path, kErrorIsDirectory);
       return false;
     }
     expected = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
@@ -345,7 +340,7 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
   size_t used = 0;
   for (;;) {
     if (!sized && used > kUnsizedReadLimit) {
-      *err = fileError("read", path, ERROR_FILE_TOO_LARGE);
+      *err = fileError(FileStep::kRead, path, ERROR_FILE_TOO_LARGE);
       return false;
     }
     if (out->capacity() == used) out->reserve(used * 2 + 65536);
@@ -357,7 +352,7 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
       DWORD e = ::GetLastError();
       if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) break;  // the writer is done
       out->resize(used);
-      *err = fileError("read", path, e);
+      *err = fileError(FileStep::kRead, path, e);
       return false;
     }
     if (got == 0) break;
@@ -365,7 +360,7 @@ bool readWholeFile(const std::string& path, std::string* out, std::string* err) 
   }
   out->resize(used);
   if (sized && used < expected) {
-    *err = "read " + path + ": file changed while being read";
+    *err = FileError::of(FileStep::kRead, path, "file changed while being read");
     return false;
   }
   return true;
@@ -379,7 +374,7 @@ FileBytes::FileBytes(std::string bytes) : owned_(std::make_unique<std::string>(s
 // Files are read into a string here; raw_ is never set.
 FileBytes::~FileBytes() = default;
 
-bool readFileBytes(const std::string& path, FileBytes* out, std::string* err) {
+bool readFileBytes(const std::string& path, FileBytes* out, FileError* err) {
   std::string bytes;
   if (!readWholeFile(path, &bytes, err)) return false;
   *out = FileBytes(std::move(bytes));
@@ -415,7 +410,7 @@ struct FileReplacement::State {
     if (created && !committed) ::DeleteFileW(wide.c_str());
   }
 
-  bool fail(const char* op, DWORD code, std::string* err) {
+  bool fail(FileStep op, DWORD code, FileError* err) {
     failed = true;
     if (t.valid()) {
       t.close();
@@ -429,10 +424,10 @@ struct FileReplacement::State {
 FileReplacement::FileReplacement() = default;
 FileReplacement::~FileReplacement() = default;
 
-bool FileReplacement::open(const std::string& path, std::string* err) {
+bool FileReplacement::open(const std::string& path, FileError* err) {
   std::wstring wide;
   if (!utf8ToWide(path, &wide)) {
-    *err = fileError("open", path, ERROR_NO_UNICODE_TRANSLATION);
+    *err = fileError(FileStep::kOpen, path, ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
   state_ = std::make_unique<State>();
@@ -447,7 +442,7 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
   if (!s.h.valid()) {
     DWORD e = ::GetLastError();
     if (e == ERROR_ACCESS_DENIED && isDirectory(wide)) e = kErrorIsDirectory;
-    *err = fileError("open", path, refinePathError(wide, e));
+    *err = fileError(FileStep::kOpen, path, refinePathError(wide, e));
     state_.reset();
     return false;
   }
@@ -462,7 +457,7 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
     // Windows refuses to open such a file for writing; checked here as well
     // because an administrator (or an emulation running as root) may get
     // the handle anyway, and the rename would bypass the attribute.
-    *err = fileError("open", path, ERROR_ACCESS_DENIED);
+    *err = fileError(FileStep::kOpen, path, ERROR_ACCESS_DENIED);
     state_.reset();
     return false;
   }
@@ -481,7 +476,7 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
       s.mode = State::Mode::kOverwrite;
       return true;
     }
-    *err = fileError("open", path, tempError);
+    *err = fileError(FileStep::kOpen, path, tempError);
     state_.reset();
     return false;
   }
@@ -490,18 +485,18 @@ bool FileReplacement::open(const std::string& path, std::string* err) {
   return true;
 }
 
-bool FileReplacement::write(std::string_view data, std::string* err) {
+bool FileReplacement::write(std::string_view data, FileError* err) {
   State& s = *state_;
   if (s.failed) return false;
   if (s.mode != State::Mode::kTemporary) {
     s.pending.append(data);
     return true;
   }
-  if (DWORD e = writeAll(s.t.get(), data); e != 0) return s.fail("write", e, err);
+  if (DWORD e = writeAll(s.t.get(), data); e != 0) return s.fail(FileStep::kWrite, e, err);
   return true;
 }
 
-bool FileReplacement::commit(std::string* err) {
+bool FileReplacement::commit(FileError* err) {
   State& s = *state_;
   if (s.failed) return false;
   s.failed = true;  // a replacement commits once
@@ -515,11 +510,11 @@ bool FileReplacement::commit(std::string* err) {
     s.committed = overwriteInPlace(&s.h, s.path, old, s.pending, err);
     return s.committed;
   }
-  if (!::FlushFileBuffers(s.t.get())) return s.fail("fsync", ::GetLastError(), err);
+  if (!::FlushFileBuffers(s.t.get())) return s.fail(FileStep::kFsync, ::GetLastError(), err);
   copyAccessRules(s.target, s.t.get());
   if (DWORD e = s.t.close(); e != 0) {
     ::DeleteFileW(s.temp.c_str());
-    *err = fileError("close", s.path, e);
+    *err = fileError(FileStep::kClose, s.path, e);
     return false;
   }
   // Write-through: the rename is on disk when the call returns.
@@ -527,16 +522,11 @@ bool FileReplacement::commit(std::string* err) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD e = ::GetLastError();
     ::DeleteFileW(s.temp.c_str());
-    *err = fileError("rename", s.path, e);
+    *err = fileError(FileStep::kRename, s.path, e);
     return false;
   }
   s.committed = true;
   return true;
-}
-
-bool replaceFileContents(const std::string& path, std::string_view data, std::string* err) {
-  FileReplacement file;
-  return file.open(path, err) && file.write(data, err) && file.commit(err);
 }
 
 void removeLeftovers(const std::string& path) {

@@ -1,0 +1,45 @@
+// The parts of file access that are the same on every system: error texts
+// and the whole-content replacement built on FileReplacement.
+#include "platform/files.h"
+
+namespace platform {
+
+std::string_view stepWord(FileStep step) {
+  switch (step) {
+    case FileStep::kOpen:
+      return "open";
+    case FileStep::kRead:
+      return "read";
+    case FileStep::kWrite:
+      return "write";
+    case FileStep::kClose:
+      return "close";
+    case FileStep::kFsync:
+      return "fsync";
+    case FileStep::kChmod:
+      return "chmod";
+    case FileStep::kChown:
+      return "chown";
+    case FileStep::kRename:
+      return "rename";
+  }
+  return "write";
+}
+
+FileError FileError::of(FileStep step, std::string_view path, std::string_view description) {
+  FileError e;
+  e.step = step;
+  e.text.append(stepWord(step));
+  e.text += ' ';
+  e.text.append(path);
+  e.text += ": ";
+  e.text.append(description);
+  return e;
+}
+
+bool replaceFileContents(const std::string& path, std::string_view data, FileError* err) {
+  FileReplacement file;
+  return file.open(path, err) && file.write(data, err) && file.commit(err);
+}
+
+}  // namespace platform
