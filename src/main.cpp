@@ -54,7 +54,7 @@ TargetOutcome processVersion(const Options& o, const versionConfig& version,
                              platform::Console& console, platform::Files& files) {
   struct Target {
     const char* env;
-    TargetOutcome (*writer)(const TargetRequest&, platform::Console&, platform::Files&);
+    TargetWriter* writer;
   };
   static const Target kTargets[] = {
       {"npm", SetNpmVersion},     {"vs", SetVisualStudioVersion}, {"iss", SetInnoSetupVersion},

@@ -22,26 +22,16 @@ enum class TargetOutcome {
   kFatal,  // the run ends with status 1
 };
 
-// env "npm":   package.json version member
-TargetOutcome SetNpmVersion(const TargetRequest& r, platform::Console& console,
-                            platform::Files& files);
-// env "vs":    MSBuild project Version elements
-TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& console,
-                                     platform::Files& files);
-// env "iss":   Inno Setup #define line
-TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& console,
-                                  platform::Files& files);
-// env "gores": go-winres key paths
-TargetOutcome SetGoResVersion(const TargetRequest& r, platform::Console& console,
-                              platform::Files& files);
-// env "txt":   one numbered line of a text file
-TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
-                            platform::Files& files);
-// env "ino":   a whole file from a template
-TargetOutcome SetInoVersion(const TargetRequest& r, platform::Console& console,
-                            platform::Files& files);
-// env "go":    four-member version JSON
-TargetOutcome SetGoVersion(const TargetRequest& r, platform::Console& console,
-                           platform::Files& files);
+// The shape of every writer; the declarations below use it.
+using TargetWriter = TargetOutcome(const TargetRequest& r, platform::Console& console,
+                                   platform::Files& files);
+
+TargetWriter SetNpmVersion;           // env "npm":   package.json version member
+TargetWriter SetVisualStudioVersion;  // env "vs":    MSBuild project Version elements
+TargetWriter SetInnoSetupVersion;     // env "iss":   Inno Setup #define line
+TargetWriter SetGoResVersion;         // env "gores": go-winres key paths
+TargetWriter SetTxtVersion;           // env "txt":   one numbered line of a text file
+TargetWriter SetInoVersion;           // env "ino":   a whole file from a template
+TargetWriter SetGoVersion;            // env "go":    four-member version JSON
 
 #endif  // QBS_TARGETS_TARGETS_H_

@@ -16,7 +16,7 @@ using platform::FileStep;
 using testing_util::FakeConsole;
 using testing_util::FakeFiles;
 
-using Writer = TargetOutcome (*)(const TargetRequest&, platform::Console&, platform::Files&);
+using Writer = TargetWriter*;
 
 constexpr const char* kMissing = "<missing>";
 
