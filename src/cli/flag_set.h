@@ -1,3 +1,7 @@
+// src/cli/ is the command line: the option parser. It knows nothing of what
+// the options mean (main registers them and owns their values) and uses no
+// other folder.
+//
 // A set of command-line flags: each has a long name, a one-character
 // shorthand, a usage text and is either a switch (true/false) or a text.
 // Parsing follows the usual long/short option syntax:

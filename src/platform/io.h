@@ -1,3 +1,9 @@
+// src/platform/ is the only part of the program that touches the system:
+// files (files.h), the console and logger (console.h), memory hints
+// (memory.h), the command line (process.h) and the run lock (run_lock.h),
+// with one implementation per system in posix/ and windows/. It uses no
+// other folder.
+//
 // The console and the file system as the run's parts see them: two small
 // interfaces, so that the target writers and the version file take them as
 // inputs. systemConsole() and systemFiles() are the real ones; tests hand

@@ -1,3 +1,10 @@
+// src/targets/ holds the seven target writers (one .cpp each) and their pure
+// cores: project-file stamping, installer-script stamping, numbered lines,
+// template formatting and the JSON file load/store steps. The cores take
+// bytes and return bytes; the writers reach files and the console only
+// through the interfaces of src/platform/io.h they are handed. It uses
+// src/json/, src/xml/, src/text/ and src/support/.
+//
 // The seven target writers. Each gets what it needs as values (the target
 // file, the `prop` option and the version record), writes its messages to
 // the console it is given and touches files only through the file system it

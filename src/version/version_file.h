@@ -1,3 +1,8 @@
+// src/version/ is the version record (version_config.h) and the version
+// file: its YAML reader and writer (libyaml underneath) and the load and
+// save steps of a run. It uses src/text/ and, for the load and save, the
+// console and file interfaces of src/platform/io.h.
+//
 // Loading and saving the version file (the run passes "version.yaml" in the
 // current directory) into and from a version record. Both report to the
 // user themselves, on the console's standard output.
