@@ -2,8 +2,6 @@
 // runs over real files, including the failures that need a real file system
 // (a directory in place of the file, a write that fails after the open).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -13,7 +11,9 @@
 
 namespace {
 
+using testing_util::Restrictions;
 using testing_util::RunResult;
+using testing_util::runRestricted;
 using testing_util::runTool;
 using testing_util::TempDir;
 
@@ -113,28 +113,10 @@ TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
             "changing go version\nfailed writing json: open t.json: Is a directory");
 }
 
-// Runs the tool with files limited to `bytes`, so that a longer write fails
-// with "File too large" after the open. The signal that would end the tool
-// is ignored; ignored signals stay ignored in the child.
-RunResult runWithFileSizeLimit(const std::string& dir, const std::vector<std::string>& args,
-                               rlim_t bytes) {
-  struct rlimit old;
-  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit limited = old;
-  limited.rlim_cur = bytes;
-  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  auto previous = ::signal(SIGXFSZ, SIG_IGN);
-  RunResult r = runTool(dir, args);
-  ::signal(SIGXFSZ, previous);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  return r;
-}
-
 TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
   // A tag of control bytes grows sixfold when escaped, so the new content
-  // passes the size limit while the tool's own output (which holds the tag
-  // raw) stays below it: the write fails part way and the old bytes must
-  // survive whole.
+  // passes the file size limit: the write fails part way and the old bytes
+  // must survive whole.
   const std::string before = "{\"version\":\"0\"}";
   std::string tag;
   for (int i = 0; i < 100; ++i) tag += "\\x01";
@@ -153,7 +135,7 @@ TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
     TempDir dir;
     dir.write("version.yaml", "major: 1\nminor: 2\npatch: 3\nprerelease: \"" + tag + "\"\n");
     dir.write("t.json", before);
-    RunResult r = runWithFileSizeLimit(dir.path(), c.args, 400);
+    RunResult r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 400});
     EXPECT_EQ(r.status, 0) << c.args[1];
     size_t at = r.out.find("changing");
     EXPECT_EQ(at == std::string::npos ? r.out : r.out.substr(at), c.out) << c.args[1];

@@ -4,15 +4,15 @@
 // a few whole runs. The usual texts and bytes are checked by the shared
 // black-box cases as well.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "tool_runner.h"
 
 namespace {
 
+using testing_util::Restrictions;
 using testing_util::RunResult;
+using testing_util::runRestricted;
 using testing_util::runTool;
 using testing_util::TempDir;
 
@@ -31,23 +31,6 @@ std::string shown(const std::vector<std::string>& args) {
   std::string text;
   for (const auto& a : args) text += "[" + a + "] ";
   return text;
-}
-
-// Runs the tool with files limited to `bytes`, so that writing more fails
-// with "File too large" after the file was opened. The signal that would end
-// the tool is ignored; ignored signals stay ignored in the child.
-RunResult runWithFileSizeLimit(const std::string& dir, const std::vector<std::string>& args,
-                               rlim_t bytes) {
-  struct rlimit old;
-  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit limited = old;
-  limited.rlim_cur = bytes;
-  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  auto previous = ::signal(SIGXFSZ, SIG_IGN);
-  RunResult r = runTool(dir, args);
-  ::signal(SIGXFSZ, previous);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  return r;
 }
 
 struct WriterCase {
@@ -157,7 +140,7 @@ TEST(LineWriters, FailedWriteKeepsTheOldContent) {
     dir.write("version.yaml", kVersionYaml);
     const std::string& before = c.args[1] == "iss" ? script : text;
     dir.write("t", before);
-    auto r = runWithFileSizeLimit(dir.path(), c.args, 4096);
+    auto r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 4096});
     EXPECT_EQ(r.status, 0) << shown(c.args);
     EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
     EXPECT_EQ(dir.read("t"), before) << shown(c.args);

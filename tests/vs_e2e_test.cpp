@@ -2,8 +2,6 @@
 // the run, both streams and the exit status, for the success path and each
 // row of the failure table.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -11,6 +9,8 @@
 
 namespace {
 
+using testing_util::Restrictions;
+using testing_util::runRestricted;
 using testing_util::runTool;
 using testing_util::TempDir;
 
@@ -120,17 +120,8 @@ TEST(VsTarget, FailedWriteIsReportedAndKeepsTheFile) {
   dir.write("version.yaml", kVersion);
   const std::string project = "<Project><!--" + std::string(2000, 'x') + "--></Project>";
   dir.write("app.csproj", project);
-  // The tool inherits a file size limit that its output exceeds; with
-  // SIGXFSZ ignored the write fails with EFBIG.
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = old;
-  small.rlim_cur = 1024;
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  auto r = runTool(dir.path(), kArgs);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  // The output exceeds the file size limit, so the write fails with EFBIG.
+  auto r = runRestricted(dir.path(), kArgs, Restrictions{.fileSizeLimit = 1024});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string(kHead) + "failed writing xml: write app.csproj: File too large");
   EXPECT_EQ(dir.read("app.csproj"), project);
