@@ -11,28 +11,18 @@
 
 namespace {
 
+using testing_util::expectWriterCases;
 using testing_util::Restrictions;
-using testing_util::RunResult;
 using testing_util::runRestricted;
+using testing_util::RunResult;
 using testing_util::runTool;
+using testing_util::shownArgs;
 using testing_util::TempDir;
+using testing_util::WriterCase;
+using testing_util::writerOutput;
 
 const char kVersionYaml[] = "major: 1\nminor: 2\npatch: 3\nprerelease: rc.1\n";
-const char kProcessing[] = "version for processing: 1.2.3-rc.1\r\n";
-
-// What the writer printed: standard output after the run sequence's lines.
-std::string writerOutput(const RunResult& r) {
-  size_t at = r.out.find(kProcessing);
-  if (at == std::string::npos) return "<unexpected output: " + r.out + ">";
-  return r.out.substr(at + sizeof kProcessing - 1);
-}
-
-struct WriterCase {
-  std::vector<std::string> args;
-  const char* before;  // the target file "t.json" beforehand; nullptr: none
-  const char* out;     // what the writer prints
-  const char* after;   // "t.json" afterwards; nullptr: must not exist
-};
+const char kVersion[] = "1.2.3-rc.1";
 
 TEST(JsonWriters, ReportsAndResults) {
   const std::vector<std::string> npm = {"--env", "npm", "--file", "t.json"};
@@ -68,20 +58,7 @@ TEST(JsonWriters, ReportsAndResults) {
       {go, "old", "changing go version\n",
        "{\"Major\":1,\"Minor\":2,\"Patch\":3,\"Special\":\"rc.1\"}"},
   };
-  for (const WriterCase& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", kVersionYaml);
-    if (c.before != nullptr) dir.write("t.json", c.before);
-    RunResult r = runTool(dir.path(), c.args);
-    std::string label = c.args[1] + " " + c.args.back();
-    EXPECT_EQ(r.status, 0) << label;
-    EXPECT_EQ(writerOutput(r), c.out) << label;
-    if (c.after == nullptr) {
-      EXPECT_FALSE(dir.exists("t.json")) << label;
-    } else {
-      EXPECT_EQ(dir.read("t.json"), c.after) << label;
-    }
-  }
+  expectWriterCases(kCases, kVersionYaml, kVersion);
 }
 
 TEST(JsonWriters, GoEscapesTheTag) {
@@ -103,13 +80,14 @@ TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
     RunResult r = runTool(dir.path(), {"--env", env, "--file", "t.json", "--prop", "a"});
     std::string banner =
         std::string(env) == "npm" ? "changing npm version\n" : "changing go-winres version\n";
-    EXPECT_EQ(writerOutput(r), banner + "failed opening file: read t.json: Is a directory") << env;
+    EXPECT_EQ(writerOutput(r, kVersion), banner + "failed opening file: read t.json: Is a directory")
+        << env;
   }
   TempDir dir;
   dir.write("version.yaml", kVersionYaml);
   ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
   RunResult r = runTool(dir.path(), {"--env", "go", "--file", "t.json"});
-  EXPECT_EQ(writerOutput(r),
+  EXPECT_EQ(writerOutput(r, kVersion),
             "changing go version\nfailed writing json: open t.json: Is a directory");
 }
 
@@ -136,10 +114,9 @@ TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
     dir.write("version.yaml", "major: 1\nminor: 2\npatch: 3\nprerelease: \"" + tag + "\"\n");
     dir.write("t.json", before);
     RunResult r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 400});
-    EXPECT_EQ(r.status, 0) << c.args[1];
-    size_t at = r.out.find("changing");
-    EXPECT_EQ(at == std::string::npos ? r.out : r.out.substr(at), c.out) << c.args[1];
-    EXPECT_EQ(dir.read("t.json"), before) << c.args[1];
+    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(writerOutput(r, "1.2.3-" + std::string(100, '\x01')), c.out) << shownArgs(c.args);
+    EXPECT_EQ(dir.read("t.json"), before) << shownArgs(c.args);
   }
 }
 

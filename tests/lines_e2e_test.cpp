@@ -6,39 +6,24 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include "tool_runner.h"
 
 namespace {
 
+using testing_util::expectWriterCases;
 using testing_util::Restrictions;
-using testing_util::RunResult;
 using testing_util::runRestricted;
 using testing_util::runTool;
+using testing_util::shownArgs;
 using testing_util::TempDir;
+using testing_util::WriterCase;
+using testing_util::writerOutput;
 
 const char kVersionYaml[] = "major: 1\nminor: 2\npatch: 3\nprerelease: beta\n";
-
-// What the writer printed: standard output after the run sequence's
-// "version for processing" line.
-std::string writerOutput(const std::string& out) {
-  const std::string marker = "version for processing: 1.2.3-beta\r\n";
-  const size_t at = out.find(marker);
-  return at == std::string::npos ? "<no processing line in: " + out + ">"
-                                 : out.substr(at + marker.size());
-}
-
-std::string shown(const std::vector<std::string>& args) {
-  std::string text;
-  for (const auto& a : args) text += "[" + a + "] ";
-  return text;
-}
-
-struct WriterCase {
-  std::vector<std::string> args;
-  const char* before;  // content of the target file, nullptr: none
-  const char* out;     // what the writer prints
-  const char* after;   // content of the target file afterwards
-};
+const char kVersion[] = "1.2.3-beta";
 
 TEST(LineWriters, ReportsAndResults) {
   static const WriterCase kCases[] = {
@@ -87,16 +72,7 @@ TEST(LineWriters, ReportsAndResults) {
        "changing ino version\n#define V \"%s\"\r\n\\t\n",
        "#define V \"1.2.3\"\r\n\\t"},
   };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", kVersionYaml);
-    if (c.before) dir.write("t", c.before);
-    auto r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << shown(c.args);
-    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
-    EXPECT_EQ(r.err, "") << shown(c.args);
-    EXPECT_EQ(dir.read("t"), c.after) << shown(c.args);
-  }
+  expectWriterCases(kCases, kVersionYaml, kVersion);
 }
 
 TEST(LineWriters, DirectoryAsTarget) {
@@ -116,8 +92,8 @@ TEST(LineWriters, DirectoryAsTarget) {
     dir.write("version.yaml", kVersionYaml);
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0777), 0);
     auto r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << shown(c.args);
-    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
+    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
   }
 }
 
@@ -141,9 +117,9 @@ TEST(LineWriters, FailedWriteKeepsTheOldContent) {
     const std::string& before = c.args[1] == "iss" ? script : text;
     dir.write("t", before);
     auto r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 4096});
-    EXPECT_EQ(r.status, 0) << shown(c.args);
-    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
-    EXPECT_EQ(dir.read("t"), before) << shown(c.args);
+    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
+    EXPECT_EQ(dir.read("t"), before) << shownArgs(c.args);
   }
 }
 
@@ -152,7 +128,7 @@ TEST(LineWriters, TemplateFileOnFullDevice) {
   dir.write("version.yaml", kVersionYaml);
   auto r = runTool(dir.path(), {"--env", "ino", "--file", "/dev/full", "--prop", "%s"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(writerOutput(r.out),
+  EXPECT_EQ(writerOutput(r, kVersion),
             "changing ino version\n%s\nfailed writing json: write /dev/full: No space left on "
             "device");
 }

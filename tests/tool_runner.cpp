@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -187,6 +188,43 @@ RunResult runRestricted(const std::string& dir, const std::vector<std::string>& 
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.err = maskTimestamps(err);
   return result;
+}
+
+std::string writerOutput(const RunResult& r, const std::string& version) {
+  const std::string line = "version for processing: " + version + "\r\n";
+  const size_t at = r.out.find(line);
+  return at == std::string::npos ? "<no processing line in: " + r.out + ">"
+                                 : r.out.substr(at + line.size());
+}
+
+std::string shownArgs(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += "[" + a + "] ";
+  return text;
+}
+
+void expectWriterCases(std::span<const WriterCase> cases, const std::string& versionYaml,
+                       const std::string& version) {
+  for (const WriterCase& c : cases) {
+    const std::string shown = shownArgs(c.args);
+    std::string target;
+    for (size_t i = 0; i + 1 < c.args.size(); ++i) {
+      if (c.args[i] == "--file") target = c.args[i + 1];
+    }
+    ASSERT_FALSE(target.empty()) << "no --file in " << shown;
+    TempDir dir;
+    dir.write("version.yaml", versionYaml);
+    if (c.before != nullptr) dir.write(target, c.before);
+    const RunResult r = runTool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << shown;
+    EXPECT_EQ(writerOutput(r, version), c.out) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+    if (c.after == nullptr) {
+      EXPECT_FALSE(dir.exists(target)) << shown;
+    } else {
+      EXPECT_EQ(dir.read(target), c.after) << shown;
+    }
+  }
 }
 
 }  // namespace testing_util

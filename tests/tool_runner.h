@@ -1,10 +1,12 @@
-// Helpers for end-to-end tests: a fresh temporary directory per test and
-// ways to run the built tool in it, capturing both streams and the status.
+// Helpers for end-to-end tests: a fresh temporary directory per test, ways
+// to run the built tool in it (capturing both streams and the status), and
+// the checks that the tests of several targets share.
 #ifndef QBS_TESTS_TOOL_RUNNER_H_
 #define QBS_TESTS_TOOL_RUNNER_H_
 
 #include <sys/resource.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,29 @@ struct Restrictions {
 // status of 120 to 123 means the restrictions could not be set up.
 RunResult runRestricted(const std::string& dir, const std::vector<std::string>& args,
                         const Restrictions& restrictions);
+
+// What a target's writer printed: standard output after the run sequence's
+// "version for processing: VERSION\r\n" line. Where that line is missing, a
+// text saying so, which no expected output equals.
+std::string writerOutput(const RunResult& r, const std::string& version);
+
+// The arguments as "[a] [b] ", to tell which case of a table failed.
+std::string shownArgs(const std::vector<std::string>& args);
+
+// One run of a target's writer, with the target file (the argument after
+// "--file") before and after it.
+struct WriterCase {
+  std::vector<std::string> args;
+  const char* before;  // the target file beforehand; nullptr: none
+  const char* out;     // what the writer prints (see writerOutput)
+  const char* after;   // the target file afterwards; nullptr: must not exist
+};
+
+// Runs each case in a fresh directory whose version.yaml holds `versionYaml`
+// (read as `version`) and expects status 0, the writer's output, nothing on
+// standard error and the target file afterwards.
+void expectWriterCases(std::span<const WriterCase> cases, const std::string& versionYaml,
+                       const std::string& version);
 
 }  // namespace testing_util
 
