@@ -73,22 +73,25 @@ TEST(JsonWriters, GoEscapesTheTag) {
 }
 
 TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
-  for (const char* env : {"npm", "gores"}) {
+  static const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } kCases[] = {
+      {{"--env", "npm", "--file", "t.json", "--prop", "a"},
+       "changing npm version\nfailed opening file: read t.json: Is a directory"},
+      {{"--env", "gores", "--file", "t.json", "--prop", "a"},
+       "changing go-winres version\nfailed opening file: read t.json: Is a directory"},
+      {{"--env", "go", "--file", "t.json"},
+       "changing go version\nfailed writing json: open t.json: Is a directory"},
+  };
+  for (const auto& c : kCases) {
     TempDir dir;
     dir.write("version.yaml", kVersionYaml);
     ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
-    RunResult r = runTool(dir.path(), {"--env", env, "--file", "t.json", "--prop", "a"});
-    std::string banner =
-        std::string(env) == "npm" ? "changing npm version\n" : "changing go-winres version\n";
-    EXPECT_EQ(writerOutput(r, kVersion), banner + "failed opening file: read t.json: Is a directory")
-        << env;
+    RunResult r = runTool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
   }
-  TempDir dir;
-  dir.write("version.yaml", kVersionYaml);
-  ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
-  RunResult r = runTool(dir.path(), {"--env", "go", "--file", "t.json"});
-  EXPECT_EQ(writerOutput(r, kVersion),
-            "changing go version\nfailed writing json: open t.json: Is a directory");
 }
 
 TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
