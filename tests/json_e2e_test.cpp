@@ -2,8 +2,6 @@
 // runs over real files, including the failures that need a real file system
 // (a directory in place of the file, a write that fails after the open).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -13,26 +11,18 @@
 
 namespace {
 
+using testing_util::expectWriterCases;
+using testing_util::Restrictions;
+using testing_util::runRestricted;
 using testing_util::RunResult;
 using testing_util::runTool;
+using testing_util::shownArgs;
 using testing_util::TempDir;
+using testing_util::WriterCase;
+using testing_util::writerOutput;
 
 const char kVersionYaml[] = "major: 1\nminor: 2\npatch: 3\nprerelease: rc.1\n";
-const char kProcessing[] = "version for processing: 1.2.3-rc.1\r\n";
-
-// What the writer printed: standard output after the run sequence's lines.
-std::string writerOutput(const RunResult& r) {
-  size_t at = r.out.find(kProcessing);
-  if (at == std::string::npos) return "<unexpected output: " + r.out + ">";
-  return r.out.substr(at + sizeof kProcessing - 1);
-}
-
-struct WriterCase {
-  std::vector<std::string> args;
-  const char* before;  // the target file "t.json" beforehand; nullptr: none
-  const char* out;     // what the writer prints
-  const char* after;   // "t.json" afterwards; nullptr: must not exist
-};
+const char kVersion[] = "1.2.3-rc.1";
 
 TEST(JsonWriters, ReportsAndResults) {
   const std::vector<std::string> npm = {"--env", "npm", "--file", "t.json"};
@@ -68,20 +58,7 @@ TEST(JsonWriters, ReportsAndResults) {
       {go, "old", "changing go version\n",
        "{\"Major\":1,\"Minor\":2,\"Patch\":3,\"Special\":\"rc.1\"}"},
   };
-  for (const WriterCase& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", kVersionYaml);
-    if (c.before != nullptr) dir.write("t.json", c.before);
-    RunResult r = runTool(dir.path(), c.args);
-    std::string label = c.args[1] + " " + c.args.back();
-    EXPECT_EQ(r.status, 0) << label;
-    EXPECT_EQ(writerOutput(r), c.out) << label;
-    if (c.after == nullptr) {
-      EXPECT_FALSE(dir.exists("t.json")) << label;
-    } else {
-      EXPECT_EQ(dir.read("t.json"), c.after) << label;
-    }
-  }
+  expectWriterCases(kCases, kVersionYaml, kVersion);
 }
 
 TEST(JsonWriters, GoEscapesTheTag) {
@@ -96,45 +73,31 @@ TEST(JsonWriters, GoEscapesTheTag) {
 }
 
 TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
-  for (const char* env : {"npm", "gores"}) {
+  static const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } kCases[] = {
+      {{"--env", "npm", "--file", "t.json", "--prop", "a"},
+       "changing npm version\nfailed opening file: read t.json: Is a directory"},
+      {{"--env", "gores", "--file", "t.json", "--prop", "a"},
+       "changing go-winres version\nfailed opening file: read t.json: Is a directory"},
+      {{"--env", "go", "--file", "t.json"},
+       "changing go version\nfailed writing json: open t.json: Is a directory"},
+  };
+  for (const auto& c : kCases) {
     TempDir dir;
     dir.write("version.yaml", kVersionYaml);
     ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
-    RunResult r = runTool(dir.path(), {"--env", env, "--file", "t.json", "--prop", "a"});
-    std::string banner =
-        std::string(env) == "npm" ? "changing npm version\n" : "changing go-winres version\n";
-    EXPECT_EQ(writerOutput(r), banner + "failed opening file: read t.json: Is a directory") << env;
+    RunResult r = runTool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
   }
-  TempDir dir;
-  dir.write("version.yaml", kVersionYaml);
-  ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
-  RunResult r = runTool(dir.path(), {"--env", "go", "--file", "t.json"});
-  EXPECT_EQ(writerOutput(r),
-            "changing go version\nfailed writing json: open t.json: Is a directory");
-}
-
-// Runs the tool with files limited to `bytes`, so that a longer write fails
-// with "File too large" after the open. The signal that would end the tool
-// is ignored; ignored signals stay ignored in the child.
-RunResult runWithFileSizeLimit(const std::string& dir, const std::vector<std::string>& args,
-                               rlim_t bytes) {
-  struct rlimit old;
-  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit limited = old;
-  limited.rlim_cur = bytes;
-  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  auto previous = ::signal(SIGXFSZ, SIG_IGN);
-  RunResult r = runTool(dir, args);
-  ::signal(SIGXFSZ, previous);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  return r;
 }
 
 TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
   // A tag of control bytes grows sixfold when escaped, so the new content
-  // passes the size limit while the tool's own output (which holds the tag
-  // raw) stays below it: the write fails part way and the old bytes must
-  // survive whole.
+  // passes the file size limit: the write fails part way and the old bytes
+  // must survive whole.
   const std::string before = "{\"version\":\"0\"}";
   std::string tag;
   for (int i = 0; i < 100; ++i) tag += "\\x01";
@@ -153,11 +116,10 @@ TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
     TempDir dir;
     dir.write("version.yaml", "major: 1\nminor: 2\npatch: 3\nprerelease: \"" + tag + "\"\n");
     dir.write("t.json", before);
-    RunResult r = runWithFileSizeLimit(dir.path(), c.args, 400);
-    EXPECT_EQ(r.status, 0) << c.args[1];
-    size_t at = r.out.find("changing");
-    EXPECT_EQ(at == std::string::npos ? r.out : r.out.substr(at), c.out) << c.args[1];
-    EXPECT_EQ(dir.read("t.json"), before) << c.args[1];
+    RunResult r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 400});
+    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(writerOutput(r, "1.2.3-" + std::string(100, '\x01')), c.out) << shownArgs(c.args);
+    EXPECT_EQ(dir.read("t.json"), before) << shownArgs(c.args);
   }
 }
 

@@ -4,58 +4,26 @@
 // a few whole runs. The usual texts and bytes are checked by the shared
 // black-box cases as well.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <string>
+#include <vector>
 
 #include "tool_runner.h"
 
 namespace {
 
-using testing_util::RunResult;
+using testing_util::expectWriterCases;
+using testing_util::Restrictions;
+using testing_util::runRestricted;
 using testing_util::runTool;
+using testing_util::shownArgs;
 using testing_util::TempDir;
+using testing_util::WriterCase;
+using testing_util::writerOutput;
 
 const char kVersionYaml[] = "major: 1\nminor: 2\npatch: 3\nprerelease: beta\n";
-
-// What the writer printed: standard output after the run sequence's
-// "version for processing" line.
-std::string writerOutput(const std::string& out) {
-  const std::string marker = "version for processing: 1.2.3-beta\r\n";
-  const size_t at = out.find(marker);
-  return at == std::string::npos ? "<no processing line in: " + out + ">"
-                                 : out.substr(at + marker.size());
-}
-
-std::string shown(const std::vector<std::string>& args) {
-  std::string text;
-  for (const auto& a : args) text += "[" + a + "] ";
-  return text;
-}
-
-// Runs the tool with files limited to `bytes`, so that writing more fails
-// with "File too large" after the file was opened. The signal that would end
-// the tool is ignored; ignored signals stay ignored in the child.
-RunResult runWithFileSizeLimit(const std::string& dir, const std::vector<std::string>& args,
-                               rlim_t bytes) {
-  struct rlimit old;
-  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit limited = old;
-  limited.rlim_cur = bytes;
-  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  auto previous = ::signal(SIGXFSZ, SIG_IGN);
-  RunResult r = runTool(dir, args);
-  ::signal(SIGXFSZ, previous);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  return r;
-}
-
-struct WriterCase {
-  std::vector<std::string> args;
-  const char* before;  // content of the target file, nullptr: none
-  const char* out;     // what the writer prints
-  const char* after;   // content of the target file afterwards
-};
+const char kVersion[] = "1.2.3-beta";
 
 TEST(LineWriters, ReportsAndResults) {
   static const WriterCase kCases[] = {
@@ -104,16 +72,7 @@ TEST(LineWriters, ReportsAndResults) {
        "changing ino version\n#define V \"%s\"\r\n\\t\n",
        "#define V \"1.2.3\"\r\n\\t"},
   };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", kVersionYaml);
-    if (c.before) dir.write("t", c.before);
-    auto r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << shown(c.args);
-    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
-    EXPECT_EQ(r.err, "") << shown(c.args);
-    EXPECT_EQ(dir.read("t"), c.after) << shown(c.args);
-  }
+  expectWriterCases(kCases, kVersionYaml, kVersion);
 }
 
 TEST(LineWriters, DirectoryAsTarget) {
@@ -133,8 +92,8 @@ TEST(LineWriters, DirectoryAsTarget) {
     dir.write("version.yaml", kVersionYaml);
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0777), 0);
     auto r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << shown(c.args);
-    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
+    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
   }
 }
 
@@ -157,10 +116,10 @@ TEST(LineWriters, FailedWriteKeepsTheOldContent) {
     dir.write("version.yaml", kVersionYaml);
     const std::string& before = c.args[1] == "iss" ? script : text;
     dir.write("t", before);
-    auto r = runWithFileSizeLimit(dir.path(), c.args, 4096);
-    EXPECT_EQ(r.status, 0) << shown(c.args);
-    EXPECT_EQ(writerOutput(r.out), c.out) << shown(c.args);
-    EXPECT_EQ(dir.read("t"), before) << shown(c.args);
+    auto r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 4096});
+    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
+    EXPECT_EQ(dir.read("t"), before) << shownArgs(c.args);
   }
 }
 
@@ -169,7 +128,7 @@ TEST(LineWriters, TemplateFileOnFullDevice) {
   dir.write("version.yaml", kVersionYaml);
   auto r = runTool(dir.path(), {"--env", "ino", "--file", "/dev/full", "--prop", "%s"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(writerOutput(r.out),
+  EXPECT_EQ(writerOutput(r, kVersion),
             "changing ino version\n%s\nfailed writing json: write /dev/full: No space left on "
             "device");
 }

@@ -7,6 +7,7 @@
 namespace {
 
 using testing_util::runTool;
+using testing_util::shownArgs;
 using testing_util::TempDir;
 
 const char kV123[] = "major: 1\nminor: 2\npatch: 3\nprerelease: \"\"\n";
@@ -41,8 +42,7 @@ TEST(RunSequence, IncrementsPrereleaseAndSaving) {
     TempDir dir;
     dir.write("version.yaml", kV123);
     auto r = runTool(dir.path(), c.args);
-    std::string shown;
-    for (const auto& a : c.args) shown += "[" + a + "] ";
+    const std::string shown = shownArgs(c.args);
     EXPECT_EQ(r.status, c.status) << shown;
     EXPECT_EQ(r.out, std::string("actual Version: 1.2.3\r\n") + c.out) << shown;
     EXPECT_EQ(dir.read("version.yaml"), c.file) << shown;

@@ -24,6 +24,7 @@ namespace {
 using testing_util::RunResult;
 using testing_util::runTool;
 using testing_util::TempDir;
+using testing_util::ToolArgv;
 
 const char kVersion123[] = "major: 1\nminor: 2\npatch: 3\n";
 
@@ -140,10 +141,7 @@ TEST(KilledRun, LeftoverIsRemovedByTheNextRun) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-  std::vector<std::string> args = {"quillbrookstamp", "-e", "npm", "-f", "package.json"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ToolArgv argv({"-e", "npm", "-f", "package.json"});
   pid_t pid;
   ASSERT_EQ(posix_spawn(&pid, QBS_TOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);

@@ -1,6 +1,11 @@
 #include "tool_runner.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -51,8 +55,7 @@ std::string maskTimestamps(const std::string& text) {
 }  // namespace
 
 TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "qbs-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "qbs-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   path_ = pattern;
 }
@@ -74,6 +77,12 @@ bool TempDir::exists(const std::string& name) const {
   return ::lstat(file(name).c_str(), &st) == 0;
 }
 
+ToolArgv::ToolArgv(const std::vector<std::string>& args) : strings_{"quillbrookstamp"} {
+  strings_.insert(strings_.end(), args.begin(), args.end());
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
+
 RunResult runTool(const std::string& dir, const std::vector<std::string>& args) {
   // Output goes to files rather than pipes so that large outputs cannot
   // block the child while the parent waits.
@@ -83,19 +92,14 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args) 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
 
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
-  std::vector<std::string> argvStore = {"quillbrookstamp"};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+  ToolArgv argv(args);
   pid_t pid;
   RunResult result;
   if (posix_spawn(&pid, QBS_TOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) {
@@ -110,6 +114,117 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args) 
   result.out = slurp(outPath);
   result.err = maskTimestamps(slurp(errPath));
   return result;
+}
+
+RunResult runRestricted(const std::string& dir, const std::vector<std::string>& args,
+                        const Restrictions& restrictions) {
+  // Everything the child needs is made before the fork: between fork and
+  // exec it only makes system calls.
+  ToolArgv argv(args);
+  RunResult result;
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return result;
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    return result;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // dup2 clears close-on-exec on the copies; the pipes' own ends close at exec.
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(outPipe[1], 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
+        ::chdir(dir.c_str()) != 0) {
+      ::_exit(120);
+    }
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {restrictions.fileSizeLimit, restrictions.fileSizeLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(121);
+    if (restrictions.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        ::_exit(122);
+      }
+    }
+    ::execv(QBS_TOOL_PATH, argv.data());
+    ::_exit(123);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (pid < 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return result;
+  }
+
+  // Both pipes are read as they fill, so that neither can block the tool.
+  std::string err;
+  std::string* sinks[2] = {&result.out, &err};
+  struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  int openPipes = 2;
+  char buf[4096];
+  while (openPipes > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+      const ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[k]->append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[k].fd);
+        fds[k].fd = -1;  // poll passes over it from now on
+        --openPipes;
+      }
+    }
+  }
+  for (const struct pollfd& p : fds) {
+    if (p.fd >= 0) ::close(p.fd);
+  }
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.err = maskTimestamps(err);
+  return result;
+}
+
+std::string writerOutput(const RunResult& r, const std::string& version) {
+  const std::string line = "version for processing: " + version + "\r\n";
+  const size_t at = r.out.find(line);
+  return at == std::string::npos ? "<no processing line in: " + r.out + ">"
+                                 : r.out.substr(at + line.size());
+}
+
+std::string shownArgs(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += "[" + a + "] ";
+  return text;
+}
+
+void expectWriterCases(std::span<const WriterCase> cases, const std::string& versionYaml,
+                       const std::string& version) {
+  for (const WriterCase& c : cases) {
+    const std::string shown = shownArgs(c.args);
+    std::string target;
+    for (size_t i = 0; i + 1 < c.args.size(); ++i) {
+      if (c.args[i] == "--file") target = c.args[i + 1];
+    }
+    ASSERT_FALSE(target.empty()) << "no --file in " << shown;
+    TempDir dir;
+    dir.write("version.yaml", versionYaml);
+    if (c.before != nullptr) dir.write(target, c.before);
+    const RunResult r = runTool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << shown;
+    EXPECT_EQ(writerOutput(r, version), c.out) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+    if (c.after == nullptr) {
+      EXPECT_FALSE(dir.exists(target)) << shown;
+    } else {
+      EXPECT_EQ(dir.read(target), c.after) << shown;
+    }
+  }
 }
 
 }  // namespace testing_util

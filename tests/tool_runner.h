@@ -1,8 +1,12 @@
-// Helpers for end-to-end tests: a fresh temporary directory per test and a
-// way to run the built tool in it, capturing both streams and the status.
+// Helpers for end-to-end tests: a fresh temporary directory per test, ways
+// to run the built tool in it (capturing both streams and the status), and
+// the checks that the tests of several targets share.
 #ifndef QBS_TESTS_TOOL_RUNNER_H_
 #define QBS_TESTS_TOOL_RUNNER_H_
 
+#include <sys/resource.h>
+
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,8 +39,60 @@ class TempDir {
   std::string path_;
 };
 
+// The argument vector of one run of the built tool: "quillbrookstamp", then
+// `args`, then a null pointer, as exec and posix_spawn take it. The pointers
+// stay valid as long as the object lives.
+class ToolArgv {
+ public:
+  explicit ToolArgv(const std::vector<std::string>& args);
+  ToolArgv(const ToolArgv&) = delete;
+  ToolArgv& operator=(const ToolArgv&) = delete;
+
+  char** data() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
 // Runs the built tool with argv[0] "quillbrookstamp" and `args` in `dir`.
 RunResult runTool(const std::string& dir, const std::vector<std::string>& args);
+
+// What a restricted run of the tool may not do; the defaults restrict nothing.
+struct Restrictions {
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // a write past it fails with "File too large"
+  bool unprivileged = false;             // run as nobody (65534) when the tests run as root
+};
+
+// Like runTool, with the tool restricted before it starts. SIGXFSZ is
+// ignored, so a write past the file size limit fails rather than ending the
+// tool. Both streams go through pipes, which the limit does not touch. A
+// status of 120 to 123 means the restrictions could not be set up.
+RunResult runRestricted(const std::string& dir, const std::vector<std::string>& args,
+                        const Restrictions& restrictions);
+
+// What a target's writer printed: standard output after the run sequence's
+// "version for processing: VERSION\r\n" line. Where that line is missing, a
+// text saying so, which no expected output equals.
+std::string writerOutput(const RunResult& r, const std::string& version);
+
+// The arguments as "[a] [b] ", to tell which case of a table failed.
+std::string shownArgs(const std::vector<std::string>& args);
+
+// One run of a target's writer, with the target file (the argument after
+// "--file") before and after it.
+struct WriterCase {
+  std::vector<std::string> args;
+  const char* before;  // the target file beforehand; nullptr: none
+  const char* out;     // what the writer prints (see writerOutput)
+  const char* after;   // the target file afterwards; nullptr: must not exist
+};
+
+// Runs each case in a fresh directory whose version.yaml holds `versionYaml`
+// (read as `version`) and expects status 0, the writer's output, nothing on
+// standard error and the target file afterwards.
+void expectWriterCases(std::span<const WriterCase> cases, const std::string& versionYaml,
+                       const std::string& version);
 
 }  // namespace testing_util
 

@@ -1,13 +1,8 @@
 // The version file through the built tool, where the file system fails:
 // files that cannot be made, read or written, and a write that runs out of
 // room. None of them may lose the old content.
-#include <errno.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,62 +11,13 @@
 
 namespace {
 
+using testing_util::Restrictions;
+using testing_util::runRestricted;
 using testing_util::RunResult;
 using testing_util::runTool;
 using testing_util::TempDir;
 
 const char kV123[] = "major: 1\nminor: 2\npatch: 3\nprerelease: beta\n";
-
-struct Restrictions {
-  rlim_t fileSizeLimit = RLIM_INFINITY;  // a write past it fails with EFBIG
-  bool unprivileged = false;             // run as nobody when we are root
-};
-
-// Like runTool, with the child restricted before it starts. Standard output
-// goes through a pipe, which the file size limit does not touch.
-RunResult runRestricted(const TempDir& dir, const std::vector<std::string>& args, Restrictions r) {
-  std::vector<std::string> argvStore = {"quillbrookstamp"};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  RunResult result;
-  int fds[2];
-  if (::pipe(fds) != 0) return result;
-  pid_t pid = ::fork();
-  if (pid < 0) return result;
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (::dup2(fds[1], 1) < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(120);
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {r.fileSizeLimit, r.fileSizeLimit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(121);
-    if (r.unprivileged && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-        ::_exit(122);
-      }
-    }
-    ::execv(QBS_TOOL_PATH, argv.data());
-    ::_exit(123);
-  }
-  ::close(fds[1]);
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n > 0) {
-      result.out.append(buf, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(fds[0]);
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-  }
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  return result;
-}
 
 TEST(VersionFileE2E, FileThatCannotBeCreatedEndsTheRun) {
   TempDir dir;
@@ -99,12 +45,13 @@ TEST(VersionFileE2E, UnwritableFileKeepsItsContentAndTheRunGoesOn) {
   dir.write("version.yaml", kV123);
   ASSERT_EQ(::chmod(dir.file("version.yaml").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-  RunResult r = runRestricted(dir, {"-i"}, {RLIM_INFINITY, true});
+  RunResult r = runRestricted(dir.path(), {"-i"}, Restrictions{.unprivileged = true});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "actual Version: 1.2.3-beta\r\nincrement patch: 4\r\n"
             "error marshaling version. open version.yaml: Permission denied\r\n"
             "version for processing: 1.2.4-beta\r\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.read("version.yaml"), kV123);
 }
 
@@ -112,12 +59,13 @@ TEST(VersionFileE2E, FailedWriteKeepsTheOldContent) {
   TempDir dir;
   dir.write("version.yaml", kV123);
   const std::string longTag(5000, 'x');
-  RunResult r = runRestricted(dir, {"--pre", longTag}, {1000, false});
+  RunResult r = runRestricted(dir.path(), {"--pre", longTag}, Restrictions{.fileSizeLimit = 1000});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "actual Version: 1.2.3-beta\r\nprerelease changed: " + longTag +
                        "\r\nerror marshaling version. yaml: write error: write version.yaml: "
                        "File too large\r\nversion for processing: 1.2.3-" +
                        longTag + "\r\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.read("version.yaml"), kV123);
   // No temporary file is left behind.
   size_t entries = 0;

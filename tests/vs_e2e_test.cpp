@@ -2,8 +2,6 @@
 // the run, both streams and the exit status, for the success path and each
 // row of the failure table.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -11,6 +9,8 @@
 
 namespace {
 
+using testing_util::Restrictions;
+using testing_util::runRestricted;
 using testing_util::runTool;
 using testing_util::TempDir;
 
@@ -93,26 +93,31 @@ TEST(VsTarget, FailuresLeaveTheFileAsItWas) {
 }
 
 TEST(VsTarget, PathProblems) {
-  TempDir dir;
-  dir.write("version.yaml", kVersion);
-  dir.write("plain", "x");
-  std::filesystem::create_directory(dir.file("folder.csproj"));
-
-  auto r = runTool(dir.path(), {"--env", "vs"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string(kHead) + "can't find vs file: ");
-
-  // Opening a directory works; reading it fails like any reading error.
-  r = runTool(dir.path(), {"--env", "vs", "--file", "folder.csproj"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kHead);
-  EXPECT_EQ(r.err, "<TS> error getting token: read folder.csproj: Is a directory\n");
-
-  // The status query fails otherwise than "missing", so the open is tried.
-  r = runTool(dir.path(), {"--env", "vs", "--file", "plain/app.csproj"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kHead);
-  EXPECT_EQ(r.err, "<TS> open plain/app.csproj: Not a directory\n");
+  static const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // after kHead
+    const char* err;
+  } kCases[] = {
+      {"no file named", {"--env", "vs"}, 0, "can't find vs file: ", ""},
+      {"opening a directory works; reading it fails like any reading error",
+       {"--env", "vs", "--file", "folder.csproj"}, 0, "",
+       "<TS> error getting token: read folder.csproj: Is a directory\n"},
+      {"the status query fails otherwise than \"missing\", so the open is tried",
+       {"--env", "vs", "--file", "plain/app.csproj"}, 1, "",
+       "<TS> open plain/app.csproj: Not a directory\n"},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.write("version.yaml", kVersion);
+    dir.write("plain", "x");
+    std::filesystem::create_directory(dir.file("folder.csproj"));
+    auto r = runTool(dir.path(), c.args);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, std::string(kHead) + c.out) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
 }
 
 TEST(VsTarget, FailedWriteIsReportedAndKeepsTheFile) {
@@ -120,17 +125,8 @@ TEST(VsTarget, FailedWriteIsReportedAndKeepsTheFile) {
   dir.write("version.yaml", kVersion);
   const std::string project = "<Project><!--" + std::string(2000, 'x') + "--></Project>";
   dir.write("app.csproj", project);
-  // The tool inherits a file size limit that its output exceeds; with
-  // SIGXFSZ ignored the write fails with EFBIG.
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = old;
-  small.rlim_cur = 1024;
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  auto r = runTool(dir.path(), kArgs);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  // The output exceeds the file size limit, so the write fails with EFBIG.
+  auto r = runRestricted(dir.path(), kArgs, Restrictions{.fileSizeLimit = 1024});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string(kHead) + "failed writing xml: write app.csproj: File too large");
   EXPECT_EQ(dir.read("app.csproj"), project);

@@ -58,18 +58,11 @@ bool FlagSet::set(const Flag& flag, const std::string& value, std::string* err) 
 }
 
 FlagSet::Outcome FlagSet::parse(const std::vector<std::string>& args, std::string* err) {
-  plain_.clear();
   size_t i = 0;
   while (i < args.size()) {
     const std::string& arg = args[i++];
-    if (arg.size() < 2 || arg[0] != '-') {
-      plain_.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      plain_.insert(plain_.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-      break;
-    }
+    if (arg.size() < 2 || arg[0] != '-') continue;  // not an option: passed over
+    if (arg == "--") break;                          // what follows is not looked at
 
     if (arg[1] == '-') {
       // Long option: --name, --name=value or --name value.

@@ -7,7 +7,7 @@
 // Parsing follows the usual long/short option syntax:
 //   --name, --name=value, --name value (text flags), -abc (grouped switches),
 //   -pvalue, -p value, -p=value, "--" ends the options, and every other
-//   argument is set aside as a plain argument.
+//   argument is passed over.
 // The flag set knows nothing of what the flags mean; it writes each value
 // through the pointer given at registration.
 #ifndef QBS_CLI_FLAG_SET_H_
@@ -42,9 +42,6 @@ class FlagSet {
   // flag sorted by long name, usage texts aligned in one column.
   std::string usage(std::string_view program) const;
 
-  // Arguments that were not options, in order.
-  const std::vector<std::string>& plainArgs() const { return plain_; }
-
  private:
   struct Flag {
     std::string name;
@@ -61,7 +58,6 @@ class FlagSet {
   bool set(const Flag& flag, const std::string& value, std::string* err) const;
 
   std::vector<Flag> flags_;
-  std::vector<std::string> plain_;
 };
 
 // "ParseBool: parsing "maybe": invalid syntax" unless `text` is one of

@@ -34,6 +34,8 @@ TEST(FlagSet, ParsesSyntaxAndReportsErrors) {
       {{"-im"}, Outcome::kOk, "", true, true, ""},
       {{"foo", "--inc", "bar", "", "-"}, Outcome::kOk, "", true, false, ""},
       {{"--", "--inc"}, Outcome::kOk, "", false, false, ""},
+      // Arguments that are not options are passed over; after "--" nothing is an option.
+      {{"a", "-i", "", "-", "--", "-m", "--x", "b"}, Outcome::kOk, "", true, false, ""},
       {{"--inc=false"}, Outcome::kOk, "", false, false, ""},
       {{"--inc", "false"}, Outcome::kOk, "", true, false, ""},
       {{"-i=false"}, Outcome::kOk, "", false, false, ""},
@@ -81,15 +83,6 @@ TEST(FlagSet, ParsesSyntaxAndReportsErrors) {
     EXPECT_EQ(v.incminor, c.incminor) << shown;
     EXPECT_EQ(v.pre, c.pre) << shown;
   }
-}
-
-TEST(FlagSet, KeepsPlainArguments) {
-  Values v;
-  cli::FlagSet flags = makeFlags(&v);
-  std::string err;
-  ASSERT_EQ(flags.parse({"a", "-i", "", "-", "--", "-m", "b"}, &err), Outcome::kOk);
-  EXPECT_EQ(flags.plainArgs(), (std::vector<std::string>{"a", "", "-", "-m", "b"}));
-  EXPECT_FALSE(v.incminor);
 }
 
 TEST(FlagSet, UsageListingIsSortedAndAligned) {
