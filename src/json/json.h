@@ -1,9 +1,9 @@
 // src/json/ is the JSON engine: documents, the reader and the writer, number
 // text, member sorting and the large-file paths. It knows nothing of target
 // files, the version or the console; callers in src/targets/ do the file
-// steps. Memory and helper threads come from src/support/. Of src/platform/
-// it uses only platform::FileBytes (platform/files.h), the bytes of a file
-// read whole, which a Document keeps and points into.
+// steps. Memory and helper threads come from src/support/; it never touches
+// src/platform/ (a document keeps the bytes it was read from through
+// InputBytes, whatever owns them).
 //
 // JSON documents for the writers that edit JSON files in place: a reader that
 // turns the bytes of a file into a Document, member lookup and replacement,
@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "json/json_large_file.h"
-#include "platform/files.h"
 #include "support/block_supply.h"
 #include "support/chunked_array.h"
 
@@ -113,6 +112,14 @@ class TextArena {
   support::BlockSupply* supply_ = nullptr;
 };
 
+// The bytes a document is read from, and what keeps them alive (a file's
+// bytes, a string). The document holds both, and its texts point into the
+// bytes, which must stay at one address while `holder` lives.
+struct InputBytes {
+  std::string_view bytes;
+  std::shared_ptr<const void> holder;
+};
+
 // A decoded JSON document. Movable, not copyable. Member keys of every
 // object are unique and kept in ascending byte order.
 class Document {
@@ -156,7 +163,8 @@ class Document {
  private:
   friend class JsonReader;
 
-  platform::FileBytes input_;  // the bytes read; texts point into them
+  std::string_view input_;              // the bytes read; texts point into them
+  std::shared_ptr<const void> holder_;  // keeps input_ alive
   TextArena arena_;            // texts that needed decoding, and replaced values
   Value root_ = Value::make(Kind::kNull, 0, 0);
   support::ChunkedArray<Value> elements_;
@@ -177,7 +185,7 @@ class Document {
 //    first number too large for a double (the literal as written).
 // A grammar error anywhere wins over a decoding error. `options` choose the
 // large-file paths taken; every choice gives the same document or error.
-bool readJson(platform::FileBytes input, Document* doc, std::string* err,
+bool readJson(InputBytes input, Document* doc, std::string* err,
               const LargeFileOptions& options = {});
 bool readJson(std::string input, Document* doc, std::string* err,
               const LargeFileOptions& options = {});

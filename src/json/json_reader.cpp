@@ -110,10 +110,11 @@ class JsonReader {
  public:
   // Gives `input` to a fresh `*doc` and reads it, taking the large-file
   // paths that `options` calls for.
-  static bool run(platform::FileBytes input, Document* doc, std::string* err,
+  static bool run(InputBytes input, Document* doc, std::string* err,
                   const LargeFileOptions& options) {
     *doc = Document();
-    doc->input_ = std::move(input);
+    doc->input_ = input.bytes;
+    doc->holder_ = std::move(input.holder);
     size_t size = doc->input_.size();
     bool split = size >= options.splitReadFrom;
     if (!split && size < options.blockSupplyFrom) {
@@ -821,13 +822,14 @@ void JsonReader::closeObject() {
   addValue(v);
 }
 
-bool readJson(platform::FileBytes input, Document* doc, std::string* err,
+bool readJson(InputBytes input, Document* doc, std::string* err,
               const LargeFileOptions& options) {
   return JsonReader::run(std::move(input), doc, err, options);
 }
 
 bool readJson(std::string input, Document* doc, std::string* err, const LargeFileOptions& options) {
-  return JsonReader::run(platform::FileBytes(std::move(input)), doc, err, options);
+  auto held = std::make_shared<const std::string>(std::move(input));
+  return JsonReader::run(InputBytes{*held, held}, doc, err, options);
 }
 
 }  // namespace json

@@ -17,8 +17,10 @@ bool loadJsonFile(platform::Console& console, platform::Files& files, const std:
     console.writeStdout("failed opening file: " + fileErr.text);
     return false;
   }
+  // The document points into the bytes and keeps them.
+  auto held = std::make_shared<const platform::FileBytes>(std::move(content));
   std::string err;
-  if (!json::readJson(std::move(content), doc, &err, options)) {
+  if (!json::readJson(json::InputBytes{held->view(), held}, doc, &err, options)) {
     console.writeStdout("failed unmarshall json: " + err);
     return false;
   }
