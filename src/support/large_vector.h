@@ -25,6 +25,11 @@ namespace support {
 // chunks by it.
 inline constexpr size_t kLargePageBytes = platform::kLargePageBytes;
 
+// Hints that the memory [data, data + bytes), not yet written, is best
+// backed by large pages (for buffers allocated elsewhere, e.g. a string
+// reserved to its final size).
+inline void preferLargePages(void* data, size_t bytes) { platform::preferLargePages(data, bytes); }
+
 // Storage of `bytes`, not initialised. From a large page on it is aligned
 // to large pages and hinted to be backed by them. Freed by freeLarge() with
 // the same size.

@@ -1,6 +1,6 @@
 #include "targets/inno_script.h"
 
-#include "platform/memory.h"
+#include "support/large_vector.h"
 #include "targets/byte_order_mark.h"
 #include "targets/lines.h"
 #include "text/case_fold.h"
@@ -67,7 +67,7 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
   const auto lineCount = static_cast<size_t>(lines::countPieces(script));
   std::string out;
   out.reserve(mark.size() + script.size() + 2 * lineCount + 4 * defineSize);
-  platform::preferLargePages(out.data(), out.capacity());
+  support::preferLargePages(out.data(), out.capacity());
   out.append(mark);
   if (!found) appendDefine(&out, name, version);
   // Lines that come out byte for byte as they stand (kept, and already

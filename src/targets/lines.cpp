@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/memory.h"
+#include "support/large_vector.h"
 #include "targets/byte_order_mark.h"
 #include "text/quote.h"
 
@@ -58,7 +58,7 @@ bool replacePiece(std::string* text, int64_t index, std::string_view replacement
   // at its exact size instead.
   std::string out;
   out.reserve(newSize);
-  platform::preferLargePages(out.data(), out.capacity());
+  support::preferLargePages(out.data(), out.capacity());
   out.append(*text, 0, begin);
   out.append(replacement);
   out.append(*text, end, std::string::npos);
