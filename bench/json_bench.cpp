@@ -12,6 +12,7 @@
 
 #include "json/json.h"
 #include "platform/files.h"
+#include "support/byte_sink.h"
 
 namespace {
 
@@ -63,17 +64,19 @@ void writeBench(benchmark::State& state, const char* name) {
     return;
   }
   // The encoding alone: the pieces are counted, not kept.
-  size_t written = 0;
-  json::OutputSink count = [&written](std::string_view piece) {
-    written += piece.size();
-    return true;
-  };
+  struct CountingSink : support::ByteSink {
+    size_t written = 0;
+    bool write(std::string_view piece) override {
+      written += piece.size();
+      return true;
+    }
+  } count;
   for (auto _ : state) {
-    written = 0;
+    count.written = 0;
     if (!json::writeJson(doc, count, &err)) state.SkipWithError(err.c_str());
-    benchmark::DoNotOptimize(written);
+    benchmark::DoNotOptimize(count.written);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count.written));
 }
 
 BENCHMARK_CAPTURE(readBench, pkg_1m, "pkg_1m.json")->Unit(benchmark::kMillisecond)->UseRealTime();

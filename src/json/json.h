@@ -26,7 +26,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +33,7 @@
 
 #include "json/json_large_file.h"
 #include "support/block_supply.h"
+#include "support/byte_sink.h"
 #include "support/chunked_array.h"
 
 namespace json {
@@ -190,15 +190,12 @@ bool readJson(InputBytes input, Document* doc, std::string* err,
 bool readJson(std::string input, Document* doc, std::string* err,
               const LargeFileOptions& options = {});
 
-// Receives the writer's output in order, a piece of at most a megabyte at a
-// time. Returns false to stop the writer, keeping its own account of why.
-using OutputSink = std::function<bool(std::string_view piece)>;
-
-// Encodes `doc` in compact canonical form, handing the bytes to `sink`.
-// Fails when `sink` does (with `*err` left empty) or for a number that is not
-// finite, which the reader never produces (with `*err` set). `options`
-// choose the large-file paths taken; every choice gives the same bytes.
-bool writeJson(const Document& doc, const OutputSink& sink, std::string* err,
+// Encodes `doc` in compact canonical form, handing the bytes to `sink` in
+// order, a piece of at most a megabyte at a time. Fails when `sink` does
+// (with `*err` left empty) or for a number that is not finite, which the
+// reader never produces (with `*err` set). `options` choose the large-file
+// paths taken; every choice gives the same bytes.
+bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err,
                const LargeFileOptions& options = {});
 
 // The same into `*out` (replacing what it held), which is empty on failure.

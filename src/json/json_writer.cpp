@@ -27,7 +27,7 @@ class Output {
   // A large output gets a megabyte on a large page; a small one a buffer of
   // kSmallBufferBytes from the heap, of which only the pages written are
   // ever touched.
-  Output(const OutputSink& sink, bool large)
+  Output(support::ByteSink& sink, bool large)
       : sink_(sink),
         large_(large),
         buffer_(large ? static_cast<char*>(support::BlockSupply::newBlock())
@@ -62,11 +62,11 @@ class Output {
   bool flush() {
     std::string_view piece(buffer_, static_cast<size_t>(next_ - buffer_));
     next_ = buffer_;
-    return piece.empty() || sink_(piece);
+    return piece.empty() || sink_.write(piece);
   }
 
  private:
-  const OutputSink& sink_;
+  support::ByteSink& sink_;
   const bool large_;
   char* const buffer_;
   char* next_;
@@ -354,9 +354,9 @@ class Encoder {
 };
 
 // Output kept in memory: blocks filled to the brim, in order.
-class BlockChain {
+class BlockChain : public support::ByteSink {
  public:
-  bool add(std::string_view piece) {
+  bool write(std::string_view piece) override {
     while (!piece.empty()) {
       if (blocks_.empty() || used_ == support::BlockSupply::kBlockBytes) {
         blocks_.push_back(support::makeBlock());
@@ -370,13 +370,13 @@ class BlockChain {
     return true;
   }
   // Hands every block to `sink` in order, freeing each once handed on.
-  bool drain(const OutputSink& sink) {
+  bool drain(support::ByteSink& sink) {
     for (size_t i = 0; i < blocks_.size(); ++i) {
       size_t size = i + 1 == blocks_.size() ? used_ : support::BlockSupply::kBlockBytes;
       // Pieces stay within the sink's megabyte.
       for (size_t at = 0; at < size; at += Output::kBufferBytes) {
         size_t n = std::min(Output::kBufferBytes, size - at);
-        if (!sink(std::string_view(blocks_[i].get() + at, n))) return false;
+        if (!sink.write(std::string_view(blocks_[i].get() + at, n))) return false;
       }
       blocks_[i].reset();
     }
@@ -393,8 +393,8 @@ class BlockChain {
 // child of that container on, on a helper thread into memory blocks, handed
 // on once the first half is written. Without a helper thread the whole
 // document is encoded here.
-bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out, const OutputSink& sink,
-                   std::string* err) {
+bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out,
+                   support::ByteSink& sink, std::string* err) {
   const Value& root = doc.root();
   const Value& split = doc.member(root, splitMember).value;
   const uint64_t half = split.size() / 2;
@@ -403,8 +403,7 @@ bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out, const
   bool secondOk = false;
   std::thread helper;
   support::startHelperThread(&helper, [&] {
-    OutputSink keep = [&](std::string_view piece) { return secondHalf.add(piece); };
-    Output secondOut(keep, true);
+    Output secondOut(secondHalf, true);
     std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, half}};
     Encoder second(doc, &secondStack, &secondOut, &secondErr);
     secondOk = second.run() && secondOut.flush();
@@ -423,7 +422,7 @@ bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out, const
 
 }  // namespace
 
-bool writeJson(const Document& doc, const OutputSink& sink, std::string* err,
+bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err,
                const LargeFileOptions& options) {
   err->clear();
   Output out(sink, doc.inputSize() >= options.largeBuffersFrom);
@@ -454,13 +453,8 @@ bool writeJson(const Document& doc, const OutputSink& sink, std::string* err,
 bool writeJson(const Document& doc, std::string* out, std::string* err,
                const LargeFileOptions& options) {
   out->clear();
-  bool ok = writeJson(
-      doc,
-      [out](std::string_view piece) {
-        out->append(piece);
-        return true;
-      },
-      err, options);
+  support::StringSink sink(out);
+  bool ok = writeJson(doc, sink, err, options);
   if (!ok) out->clear();
   return ok;
 }

@@ -17,7 +17,7 @@ BackgroundWriter::~BackgroundWriter() {
   finish(&ignored);
 }
 
-bool BackgroundWriter::put(std::string_view piece) {
+bool BackgroundWriter::write(std::string_view piece) {
   if (!helper_.joinable()) {
     // No helper: the piece is written here and now.
     platform::FileError err;

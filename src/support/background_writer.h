@@ -1,7 +1,7 @@
 // Writes a long output into a file replacement on a helper thread, so that
 // producing the next piece goes on while the system copies the previous one
 // and writes it back to disk. Where no helper can be started, each piece is
-// written when it is put.
+// written when it is handed over.
 #ifndef QBS_SUPPORT_BACKGROUND_WRITER_H_
 #define QBS_SUPPORT_BACKGROUND_WRITER_H_
 
@@ -15,21 +15,22 @@
 
 #include "platform/io.h"
 #include "support/block_supply.h"
+#include "support/byte_sink.h"
 
 namespace support {
 
-class BackgroundWriter {
+class BackgroundWriter : public ByteSink {
  public:
   // Writes into `file`, which must outlive the writer and be open.
   explicit BackgroundWriter(platform::FileWriter* file);
   // Waits for the queued pieces, as finish() does.
-  ~BackgroundWriter();
+  ~BackgroundWriter() override;
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
   // Queues a copy of `piece` (at most BlockSupply::kBlockBytes), waiting
   // while every buffer is in use. Returns false once a write has failed.
-  bool put(std::string_view piece);
+  bool write(std::string_view piece) override;
   // Waits until every queued piece is written. Returns false with `*err`
   // set (as the file writer gave it) when a write failed.
   bool finish(platform::FileError* err);

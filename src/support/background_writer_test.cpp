@@ -15,7 +15,7 @@ namespace {
 using testing_util::TempDir;
 
 // Each test runs with the helper thread and without one (the pieces are
-// then written as they are put).
+// then written as they are handed over).
 std::unique_ptr<support::RefuseHelperThreads> helperOrNot(bool helper) {
   return helper ? nullptr : std::make_unique<support::RefuseHelperThreads>();
 }
@@ -34,7 +34,7 @@ TEST(BackgroundWriter, WritesPiecesInOrder) {
       for (int i = 0; i < 200; ++i) {
         std::string piece(1000 + i * 37, static_cast<char>('a' + i % 26));
         expected += piece;
-        ASSERT_TRUE(writer.put(piece));
+        ASSERT_TRUE(writer.write(piece));
       }
       ASSERT_TRUE(writer.finish(&err)) << err.text;
     }
@@ -60,9 +60,9 @@ void checkFailedWrite() {
     ASSERT_NE(file, nullptr) << err.text;
     support::BackgroundWriter writer(file.get());
     std::string piece(65536, 'x');
-    // Once the helper has failed, put() refuses; until then it may accept a
+    // Once the helper has failed, write() refuses; until then it may accept a
     // few more pieces into its buffers.
-    for (int i = 0; i < 1000 && !stopped; ++i) stopped = !writer.put(piece);
+    for (int i = 0; i < 1000 && !stopped; ++i) stopped = !writer.write(piece);
     EXPECT_FALSE(writer.finish(&err));
   }
   setrlimit(RLIMIT_FSIZE, &old);

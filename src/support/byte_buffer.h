@@ -1,5 +1,6 @@
 // A growable byte buffer for documents that are built whole in memory before
-// they replace a file.
+// they replace a file. As a ByteSink it appends what it is given, and never
+// refuses it.
 //
 // Unlike std::string it grows in place where the allocator can (realloc, and
 // for large blocks the system remaps pages instead of copying), so a large
@@ -13,12 +14,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/byte_sink.h"
+
 namespace support {
 
-class ByteBuffer {
+class ByteBuffer : public ByteSink {
  public:
   ByteBuffer() = default;
-  ~ByteBuffer();
+  ~ByteBuffer() override;
   ByteBuffer(const ByteBuffer&) = delete;
   ByteBuffer& operator=(const ByteBuffer&) = delete;
 
@@ -45,6 +48,10 @@ class ByteBuffer {
     }
   }
   void append(std::string_view s) { append(s.data(), s.size()); }
+  bool write(std::string_view bytes) override {
+    append(bytes);
+    return true;
+  }
   void push_back(char c) {
     if (cap_ == size_) grow(1);
     data_[size_++] = c;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "support/background_writer.h"
+#include "targets/replacement_sink.h"
 
 bool loadJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
                   std::string_view missingMessage, json::Document* doc,
@@ -43,14 +44,12 @@ bool storeJsonFile(platform::Console& console, platform::Files& files, const std
   bool written;
   if (doc.inputSize() >= options.backgroundWriteFrom) {
     support::BackgroundWriter background(file.get());
-    encoded = json::writeJson(
-        doc, [&](std::string_view piece) { return background.put(piece); }, &err, options);
+    encoded = json::writeJson(doc, background, &err, options);
     written = background.finish(&writeErr);
   } else {
-    written = true;
-    encoded = json::writeJson(
-        doc, [&](std::string_view piece) { return written = file->write(piece, &writeErr); },
-        &err, options);
+    ReplacementSink direct(file.get());
+    encoded = json::writeJson(doc, direct, &err, options);
+    written = direct.finish(&writeErr);
   }
   if (!encoded && !err.empty()) {
     console.writeStdout("failed marshall json: " + err);
