@@ -111,7 +111,7 @@ inline bool writeOwnedTokens(std::vector<OwnedToken>& tokens, support::ByteBuffe
       return false;
     }
   }
-  return true;
+  return writer.flush();
 }
 
 // Empty when the properties hold for `input`, else what broke them.

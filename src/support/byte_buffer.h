@@ -18,6 +18,23 @@
 
 namespace support {
 
+// Copies `n` bytes from `p` to `d` (which do not overlap). Names and short
+// texts are most of what the writers copy: those take two overlapping
+// fixed-size moves instead of a library call.
+inline void copyBytes(char* d, const char* p, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(d, p, 8);
+    std::memcpy(d + n - 8, p + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(d, p, 4);
+    std::memcpy(d + n - 4, p + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) d[i] = p[i];
+  } else {
+    std::memcpy(d, p, n);
+  }
+}
+
 class ByteBuffer : public ByteSink {
  public:
   ByteBuffer() = default;
@@ -33,19 +50,7 @@ class ByteBuffer : public ByteSink {
     if (cap_ - size_ < n) grow(n);
     char* d = data_ + size_;
     size_ += n;
-    // Names and short texts are most of what is appended: copy those with
-    // two overlapping fixed-size moves instead of a library call.
-    if (n >= 8 && n <= 16) {
-      std::memcpy(d, p, 8);
-      std::memcpy(d + n - 8, p + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-      std::memcpy(d, p, 4);
-      std::memcpy(d + n - 4, p + n - 4, 4);
-    } else if (n < 4) {
-      for (size_t i = 0; i < n; ++i) d[i] = p[i];
-    } else {
-      std::memcpy(d, p, n);
-    }
+    copyBytes(d, p, n);
   }
   void append(std::string_view s) { append(s.data(), s.size()); }
   bool write(std::string_view bytes) override {

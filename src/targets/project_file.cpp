@@ -70,5 +70,6 @@ ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view versi
       return fail(Outcome::kVersionError, error);
     }
   }
+  writer.flush();  // a ByteBuffer takes every byte
   return result;
 }

@@ -1,7 +1,7 @@
 // src/xml/ is the XML engine: tokens, the streaming reader and writer, and
 // the byte scans they share. It knows nothing of target files, the version
-// or the console, and never touches src/platform/: it reads from and writes
-// to memory (the writer into a support::ByteBuffer).
+// or the console, and never touches src/platform/: it reads from memory and
+// writes into a support::ByteSink (a support::ByteBuffer, for instance).
 //
 // Tokens of the streaming XML reader (xml_reader.h) and writer
 // (xml_writer.h), and the character and name rules both of them apply.

@@ -67,9 +67,40 @@ bool directiveBalanced(std::string_view s) {
 
 }  // namespace
 
-XmlWriter::XmlWriter(support::ByteBuffer* out) : out_(out), base_(out->size()) {}
+XmlWriter::XmlWriter(support::ByteSink* out)
+    : out_(out),
+      buffer_(new char[kPieceBytes]),
+      next_(buffer_.get()),
+      end_(buffer_.get() + kPieceBytes) {}
 
 bool XmlWriter::write(const Token& t, std::string* err) {
+  if (!writeToken(t, err)) return false;
+  if (!failed_) return true;
+  err->clear();
+  return false;
+}
+
+bool XmlWriter::flush() {
+  if (next_ != buffer_.get()) hand(std::string_view(buffer_.get(), static_cast<size_t>(next_ - buffer_.get())));
+  next_ = buffer_.get();
+  return !failed_;
+}
+
+// A piece that does not fit what is left of the buffer: the buffer is
+// handed on, and the piece with it when it would fill the buffer anyway.
+void XmlWriter::putLong(const char* p, size_t n) {
+  flush();
+  if (n >= kPieceBytes) return hand(std::string_view(p, n));
+  support::copyBytes(next_, p, n);
+  next_ += n;
+}
+
+void XmlWriter::hand(std::string_view piece) {
+  handed_ = true;
+  if (!failed_ && !out_->write(piece)) failed_ = true;
+}
+
+bool XmlWriter::writeToken(const Token& t, std::string* err) {
   switch (t.kind) {
     case TokenKind::kStartElement:
       return writeStart(t, err);
@@ -83,9 +114,9 @@ bool XmlWriter::write(const Token& t, std::string* err) {
         *err = "xml: cannot write comment: its text contains \"-->\"";
         return false;
       }
-      out_->append("<!--");
-      out_->append(t.text);
-      out_->append("-->");
+      put("<!--");
+      put(t.text);
+      put("-->");
       return true;
     case TokenKind::kProcInst:
       if (!isName(t.target)) {
@@ -96,19 +127,19 @@ bool XmlWriter::write(const Token& t, std::string* err) {
         *err = "xml: cannot write processing instruction: its content contains \"?>\"";
         return false;
       }
-      if (t.target == "xml" && out_->size() != base_) {
+      if (t.target == "xml" && wroteAny()) {
         *err =
             "xml: cannot write processing instruction xml: an XML declaration must be the "
             "first token written";
         return false;
       }
-      out_->append("<?");
-      out_->append(t.target);
+      put("<?");
+      put(t.target);
       if (!t.text.empty()) {
-        out_->push_back(' ');
-        out_->append(t.text);
+        put(' ');
+        put(t.text);
       }
-      out_->append("?>");
+      put("?>");
       return true;
     case TokenKind::kDirective:
       if (!directiveBalanced(t.text)) {
@@ -123,9 +154,9 @@ bool XmlWriter::write(const Token& t, std::string* err) {
         *err = "xml: cannot write directive: it would read back as a comment or CDATA section";
         return false;
       }
-      out_->append("<!");
-      out_->append(t.text);
-      out_->push_back('>');
+      put("<!");
+      put(t.text);
+      put('>');
       return true;
   }
   *err = "xml: cannot write token of unknown kind";
@@ -152,8 +183,8 @@ bool XmlWriter::writeStart(const Token& t, std::string* err) {
     if (a.name.space == kXmlnsNamespace && !a.name.local.empty()) bind(a.name.local, a.value);
   }
 
-  out_->push_back('<');
-  out_->append(t.name.local);
+  put('<');
+  put(t.name.local);
   bool inSpace = !t.name.space.empty();
   if (declared) writeAttr({}, "xmlns", t.name.space);
   for (const Attr& a : t.attrs) {
@@ -182,7 +213,7 @@ bool XmlWriter::writeStart(const Token& t, std::string* err) {
       writeAttr(prefix, local, a.value);
     }
   }
-  out_->push_back('>');
+  put('>');
 
   open.space = keep(t.name.space);
   open.local = keep(t.name.local);
@@ -206,9 +237,9 @@ bool XmlWriter::writeEnd(const Token& t, std::string* err) {
            ">: the innermost open element is <" + std::string(str(open.local)) + ">";
     return false;
   }
-  out_->append("</");
-  out_->append(local);
-  out_->push_back('>');
+  put("</");
+  put(local);
+  put('>');
   unbindTo(open.bindings);
   arena_.resize(open.arena);
   stack_.pop_back();
@@ -216,15 +247,15 @@ bool XmlWriter::writeEnd(const Token& t, std::string* err) {
 }
 
 void XmlWriter::writeAttr(std::string_view prefix, std::string_view local, std::string_view value) {
-  out_->push_back(' ');
+  put(' ');
   if (!prefix.empty()) {
-    out_->append(prefix);
-    out_->push_back(':');
+    put(prefix);
+    put(':');
   }
-  out_->append(local);
-  out_->append("=\"");
+  put(local);
+  put("=\"");
   writeEscaped(value, true);
-  out_->push_back('"');
+  put('"');
 }
 
 void XmlWriter::writeEscaped(std::string_view s, bool attr) {
@@ -234,9 +265,9 @@ void XmlWriter::writeEscaped(std::string_view s, bool attr) {
   while (p != end) {
     const char* run = p;
     p = scan::skipUnescaped(p, end, which);
-    out_->append(run, static_cast<size_t>(p - run));
+    put(run, static_cast<size_t>(p - run));
     if (p == end) break;
-    out_->append(kEscapes[static_cast<unsigned char>(*p)]);
+    put(kEscapes[static_cast<unsigned char>(*p)]);
     ++p;
   }
 }

@@ -1,4 +1,4 @@
-// Writes XML tokens (xml.h) into a ByteBuffer, with no whitespace,
+// Writes XML tokens (xml.h) into a ByteSink, with no whitespace,
 // indentation or line break of its own.
 //
 //   start tag        "<" local name; ` xmlns="N"` when the element's
@@ -48,23 +48,35 @@
 #ifndef QBS_XML_XML_WRITER_H_
 #define QBS_XML_XML_WRITER_H_
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "support/byte_buffer.h"
+#include "support/byte_sink.h"
 #include "xml/xml.h"
 
 namespace xml {
 
 class XmlWriter {
  public:
-  // Appends to *out, which must outlive the writer. Bytes already in *out
-  // do not count as written by this writer.
-  explicit XmlWriter(support::ByteBuffer* out);
+  // Writes into `out`, which must outlive the writer. Bytes the sink took
+  // before do not count as written by this writer. Tokens are gathered in
+  // the writer's own buffer and handed on in pieces of up to kPieceBytes;
+  // flush() hands on the rest.
+  explicit XmlWriter(support::ByteSink* out);
 
+  // Writes `token`, or refuses it (see above). Also returns false, with
+  // `*err` left empty, once the sink has refused bytes.
   bool write(const Token& token, std::string* err);
+  // Hands every byte written so far to the sink. Returns false when the
+  // sink refused any.
+  bool flush();
+
+  static constexpr size_t kPieceBytes = size_t{64} << 10;
 
  private:
   // Copies of names kept while their element is open, as offsets into
@@ -88,6 +100,7 @@ class XmlWriter {
   };
   using Index = std::unordered_map<std::string, size_t, StringHash, std::equal_to<>>;
 
+  bool writeToken(const Token& t, std::string* err);
   bool writeStart(const Token& t, std::string* err);
   bool writeEnd(const Token& t, std::string* err);
   void writeAttr(std::string_view prefix, std::string_view local, std::string_view value);
@@ -101,8 +114,27 @@ class XmlWriter {
   std::string_view boundPrefix(std::string_view space) const;
   std::string newPrefix(std::string_view space) const;
 
-  support::ByteBuffer* out_;
-  size_t base_;
+  // The output: bytes gather in [buffer_, next_) until the sink takes them.
+  void put(const char* p, size_t n) {
+    if (static_cast<size_t>(end_ - next_) < n) return putLong(p, n);
+    support::copyBytes(next_, p, n);
+    next_ += n;
+  }
+  void put(std::string_view s) { put(s.data(), s.size()); }
+  void put(char c) {
+    if (next_ == end_) flush();
+    *next_++ = c;
+  }
+  void putLong(const char* p, size_t n);
+  void hand(std::string_view piece);
+  bool wroteAny() const { return handed_ || next_ != buffer_.get(); }
+
+  support::ByteSink* out_;
+  std::unique_ptr<char[]> buffer_;
+  char* next_;
+  char* end_;
+  bool handed_ = false;  // bytes were handed to the sink
+  bool failed_ = false;  // the sink refused bytes
   std::string arena_;
   std::vector<OpenElement> stack_;
   std::vector<Binding> bindings_;

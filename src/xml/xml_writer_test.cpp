@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "xml_token_text.h"
 
 namespace {
@@ -31,6 +35,7 @@ std::string writeAll(std::vector<OwnedToken> tokens) {
     std::string err;
     if (!writer.write(t.token(), &err)) return "!" + err;
   }
+  writer.flush();
   return std::string(out.view());
 }
 
@@ -199,7 +204,69 @@ TEST(XmlWriterTest, RefusedTokenWritesNothing) {
   std::string err;
   ASSERT_TRUE(writer.write(a.token(), &err));
   EXPECT_FALSE(writer.write(b.token(), &err));
+  EXPECT_TRUE(writer.flush());
   EXPECT_EQ(out.view(), "<a>");
+}
+
+// A sink that keeps the pieces it is handed, and refuses from the
+// `refuseFrom`th on.
+struct PieceSink : support::ByteSink {
+  size_t refuseFrom = SIZE_MAX;
+  std::vector<std::string> pieces;
+  bool write(std::string_view piece) override {
+    if (pieces.size() >= refuseFrom) return false;
+    pieces.emplace_back(piece);
+    return true;
+  }
+  std::string joined() const {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+  }
+};
+
+// Many small pieces and texts longer than the writer's buffer reach the sink
+// whole and in order, in pieces of at most kPieceBytes except a long text's.
+TEST(XmlWriterTest, OutputReachesTheSinkInOrder) {
+  PieceSink sink;
+  xml::XmlWriter writer(&sink);
+  std::string err;
+  std::string want = "<a>";
+  auto put = [&](OwnedToken t) { ASSERT_TRUE(writer.write(t.token(), &err)) << err; };
+  put(startTag("", "a"));
+  for (int i = 0; i < 20000; ++i) put(text("x<y"));
+  want.reserve(want.size() + 20000 * 6 + 400000);
+  for (int i = 0; i < 20000; ++i) want += "x&lt;y";
+  put(text(std::string(200000, 'z')));  // handed on as it is
+  want += std::string(200000, 'z');
+  put(endTag("", "a"));
+  want += "</a>";
+  EXPECT_TRUE(sink.joined().size() < want.size()) << "all handed on before flush()";
+  ASSERT_TRUE(writer.flush());
+  EXPECT_TRUE(sink.joined() == want);
+  const std::string longText(200000, 'z');
+  for (const std::string& p : sink.pieces) {
+    EXPECT_FALSE(p.empty());
+    EXPECT_TRUE(p.size() <= xml::XmlWriter::kPieceBytes || p == longText) << p.size();
+  }
+  // Bytes handed on count as written: a declaration is refused after them.
+  EXPECT_FALSE(writer.write(textToken(TokenKind::kProcInst, "", "xml").token(), &err));
+}
+
+TEST(XmlWriterTest, RefusingSinkFailsTheWriter) {
+  PieceSink sink;
+  sink.refuseFrom = 1;
+  xml::XmlWriter writer(&sink);
+  std::string err;
+  bool ok = true;
+  for (int i = 0; i < 30000 && ok; ++i) {
+    err = "stale";
+    ok = writer.write(text("x<y").token(), &err);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, "");
+  EXPECT_FALSE(writer.flush());
+  EXPECT_EQ(sink.pieces.size(), 1u);
 }
 
 }  // namespace
