@@ -19,9 +19,9 @@
 #include "json/json_member_sort.h"
 #include "json/json_number.h"
 #include "json/json_scan.h"
-#include "json/json_utf8.h"
 #include "support/helper_thread.h"
 #include "support/large_vector.h"
+#include "text/utf8.h"
 
 namespace json {
 namespace {
@@ -609,7 +609,7 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
         ++q;
         continue;
       }
-      size_t n = utf8::sequenceLength(q, e);
+      size_t n = text::utf8SequenceLength(q, e);
       if (n == 0) break;
       q += n;
     }
@@ -646,7 +646,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
     out += p - run;
     if (p == e) break;
     if (*p >= 0x80) {
-      size_t n = utf8::sequenceLength(p, e);
+      size_t n = text::utf8SequenceLength(p, e);
       if (n == 0) {
         std::memcpy(out, kReplacement, 3);
         out += 3;
@@ -695,7 +695,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
         cp = 0xFFFD;  // a lone surrogate; the next escape stands on its own
       }
     }
-    out += utf8::encode(cp, out);
+    out += text::encodeUtf8(cp, out);
   }
   return out;
 }

@@ -13,8 +13,8 @@
 #include "json/json.h"
 #include "json/json_number.h"
 #include "json/json_scan.h"
-#include "json/json_utf8.h"
 #include "support/helper_thread.h"
+#include "text/utf8.h"
 
 namespace json {
 namespace {
@@ -139,7 +139,7 @@ const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t
       ++p;
       continue;
     }
-    size_t n = valid ? 3 : utf8::sequenceLength(p, e);  // valid: c is 0xE2
+    size_t n = valid ? 3 : text::utf8SequenceLength(p, e);  // valid: c is 0xE2
     if (n == 0) {
       std::memcpy(o, "\\ufffd", 6);
       o += 6;

@@ -74,6 +74,8 @@ TEST(WideText, RejectsBytesThatAreNotUtf8) {
       "\xf5\x80\x80\x80",  // invalid lead
       "\xff",
       "\xc3(",             // lead without continuation
+      "\xed\xa0",          // cut surrogate form
+      "\xed\xa0(",         // surrogate form without its last byte
   };
   for (const char* bad : kBad) {
     bool ok = true;
