@@ -273,6 +273,18 @@ class JsonReader {
   }
   void closeArray();
   void closeObject();
+  // Closes the innermost open container: builds its value, or (only
+  // checking the grammar) just leaves it.
+  template <bool kBuild>
+  void closeContainer() {
+    if (!kBuild) {
+      frames_.pop_back();
+    } else if (frames_.back().isObject) {
+      closeObject();
+    } else {
+      closeArray();
+    }
+  }
 
   Document* doc_;
   const char* begin_;
@@ -327,44 +339,23 @@ value:
   }
   switch (*p) {
     case '{':
+    case '[': {
+      bool object = *p == '{';
       if (frames_.size() == kMaxDepth) {
         return syntaxError(p, "exceeded max depth", err);
       }
-      frames_.push_back(Frame{true, pendingMembers_.size()});
+      frames_.push_back(Frame{object, object ? pendingMembers_.size() : pendingElements_.size()});
       if constexpr (kTail) noteTailDepth();
       p = skipBlanks(p + 1);
       if (p == end_) return endOfInput(err);
-      if (*p == '}') {
+      if (*p == (object ? '}' : ']')) {
         ++p;
-        if (kBuild) {
-          closeObject();
-        } else {
-          frames_.pop_back();
-        }
+        closeContainer<kBuild>();
         goto after_value;
       }
-      if (*p != '"') {
-        return syntaxError(p, "looking for beginning of object key string", err);
-      }
-      goto key;
-    case '[':
-      if (frames_.size() == kMaxDepth) {
-        return syntaxError(p, "exceeded max depth", err);
-      }
-      frames_.push_back(Frame{false, pendingElements_.size()});
-      if constexpr (kTail) noteTailDepth();
-      p = skipBlanks(p + 1);
-      if (p == end_) return endOfInput(err);
-      if (*p == ']') {
-        ++p;
-        if (kBuild) {
-          closeArray();
-        } else {
-          frames_.pop_back();
-        }
-        goto after_value;
-      }
+      if (object) goto key;
       goto value;
+    }
     case '"': {
       unsigned special = 0;
       const char* next = scanString(p, &special, err);
@@ -397,7 +388,12 @@ value:
   }
 
 key : {
-  // `p` stands on the opening quote of a member key.
+  // `p` stands where a member begins, past the blanks: on the opening quote
+  // of its key, or the input is broken.
+  if (p == end_) return endOfInput(err);
+  if (*p != '"') {
+    return syntaxError(p, "looking for beginning of object key string", err);
+  }
   unsigned special = 0;
   const char* next = scanString(p, &special, err);
   if (next == nullptr) return false;
@@ -435,46 +431,23 @@ after_value:
     }
   }
   if (p == end_) return endOfInput(err);
-  if (frames_.back().isObject) {
+  {
+    bool object = frames_.back().isObject;
     if (*p == ',') {
       if constexpr (kMode == Mode::kBuild) {
         if (p == splitComma_ && mergeTail()) return true;
       }
       p = skipBlanks(p + 1);
-      if (p == end_) return endOfInput(err);
-      if (*p != '"') {
-        return syntaxError(p, "looking for beginning of object key string", err);
-      }
-      goto key;
+      if (object) goto key;
+      goto value;
     }
-    if (*p == '}') {
+    if (*p == (object ? '}' : ']')) {
       ++p;
-      if (kBuild) {
-        closeObject();
-      } else {
-        frames_.pop_back();
-      }
+      closeContainer<kBuild>();
       goto after_value;
     }
-    return syntaxError(p, "after object key:value pair", err);
+    return syntaxError(p, object ? "after object key:value pair" : "after array element", err);
   }
-  if (*p == ',') {
-    if constexpr (kMode == Mode::kBuild) {
-      if (p == splitComma_ && mergeTail()) return true;
-    }
-    p = skipBlanks(p + 1);
-    goto value;
-  }
-  if (*p == ']') {
-    ++p;
-    if (kBuild) {
-      closeArray();
-    } else {
-      frames_.pop_back();
-    }
-    goto after_value;
-  }
-  return syntaxError(p, "after array element", err);
 
 tail_item : {
   // At the levels of the containers open at the split comma, after a comma:
