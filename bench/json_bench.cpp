@@ -23,7 +23,7 @@ const std::string& input(const std::string& name) {
   if (cachedName[slot] != name) {
     const char* dir = std::getenv("QBS_BENCH_DATA");
     std::string path = std::string(dir != nullptr ? dir : "/tmp/qbs-bench-data") + "/" + name;
-    std::string err;
+    platform::FileError err;
     if (!platform::readWholeFile(path, &cached[slot], &err)) cached[slot].clear();
     cachedName[slot] = name;
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "json/json.h"
+#include "platform/io.h"
 #include "support/helper_thread.h"
 #include "targets/json_file.h"
 
@@ -48,9 +49,11 @@ int main(int argc, char** argv) {
     }
   }
   json::Document doc;
-  if (!loadJsonFile(argv[1], "can't find npm file: ", &doc, options)) return 1;
+  platform::Console& console = platform::systemConsole();
+  platform::Files& files = platform::systemFiles();
+  if (!loadJsonFile(console, files, argv[1], "can't find npm file: ", &doc, options)) return 1;
   json::Value* version = doc.findMember(doc.root(), "version");
   if (version == nullptr) return 1;
   doc.setText(version, "1.2.3");
-  return storeJsonFile(argv[1], doc, options) ? 0 : 1;
+  return storeJsonFile(console, files, argv[1], doc, options) ? 0 : 1;
 }
