@@ -13,7 +13,6 @@
 
 #include "json/json.h"
 #include "platform/io.h"
-#include "support/helper_thread.h"
 #include "targets/json_file.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +21,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   json::LargeFileOptions options;
-  std::unique_ptr<support::RefuseHelperThreads> refuse;
   for (int i = 2; i < argc; ++i) {
     std::string_view off = argv[i];
     constexpr size_t kNever = json::LargeFileOptions::kNever;
@@ -39,7 +37,7 @@ int main(int argc, char** argv) {
     } else if (off == "background-write") {
       options.backgroundWriteFrom = kNever;
     } else if (off == "helper-threads") {
-      refuse = std::make_unique<support::RefuseHelperThreads>();
+      options.helperThreads = false;
     } else if (off == "all") {
       options = json::LargeFileOptions::simple();
       options.sortPackedFrom = json::LargeFileOptions().sortPackedFrom;

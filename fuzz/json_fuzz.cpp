@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "json/json.h"
-#include "support/helper_thread.h"
 
 namespace {
 
@@ -78,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plain = "ERROR: " + err;
   }
   check(readAndWrite(input, fast) == plain);
-  {
-    support::RefuseHelperThreads refuse;
-    check(readAndWrite(input, fast) == plain);
-  }
+  json::LargeFileOptions noHelpers = fast;
+  noHelpers.helperThreads = false;
+  check(readAndWrite(input, noHelpers) == plain);
   if (plain.starts_with("ERROR: ")) return 0;
 
   check(write(doc, fast) == plain);

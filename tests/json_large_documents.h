@@ -37,12 +37,10 @@ inline std::string firstDifference(const std::string& got, const std::string& wa
          want.substr(i < 40 ? 0 : i - 40, 80) + "...";
 }
 
-// The option sets compared with the reference, and whether helper threads
-// are refused.
+// The option sets compared with the reference.
 struct Variant {
   const char* name;
   json::LargeFileOptions options;
-  bool refuseThreads;
 };
 
 inline std::vector<Variant> variants(size_t splitReadAt) {
@@ -51,12 +49,14 @@ inline std::vector<Variant> variants(size_t splitReadAt) {
   readSplit.blockSupplyFrom = 0;
   json::LargeFileOptions readSplitAt = json::LargeFileOptions::always();
   readSplitAt.splitReadAt = splitReadAt;
+  json::LargeFileOptions noHelpers = json::LargeFileOptions::always();
+  noHelpers.helperThreads = false;
   return {
-      {"defaults", json::LargeFileOptions(), false},
-      {"reading split, writer's own sizes", readSplit, false},
-      {"every path", json::LargeFileOptions::always(), false},
-      {"every path, reading split elsewhere", readSplitAt, false},
-      {"every path, no helper thread", json::LargeFileOptions::always(), true},
+      {"defaults", json::LargeFileOptions()},
+      {"reading split, writer's own sizes", readSplit},
+      {"every path", json::LargeFileOptions::always()},
+      {"every path, reading split elsewhere", readSplitAt},
+      {"every path, no helper thread", noHelpers},
   };
 }
 

@@ -41,12 +41,18 @@ struct LargeFileOptions {
   // more is written to the file by a helper thread.
   size_t backgroundWriteFrom = size_t{8} << 20;
 
+  // Whether the paths above may start helper threads. Without them every
+  // path runs on the calling thread, as where the system refuses a thread;
+  // tests turn them off to take those paths.
+  bool helperThreads = true;
+
   // The plain path alone: one thread, no split, no helper, insertion sort
   // for every object (which is slow for objects of many thousand members).
   static LargeFileOptions simple() {
     LargeFileOptions o;
     o.splitReadFrom = o.blockSupplyFrom = o.sortPackedFrom = kNever;
     o.splitWriteFrom = o.largeBuffersFrom = o.backgroundWriteFrom = kNever;
+    o.helperThreads = false;
     return o;
   }
   // Every large-file path from the smallest input that can take it.

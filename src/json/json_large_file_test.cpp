@@ -13,7 +13,6 @@
 #include "json/json.h"
 #include "json_large_documents.h"
 #include "support/byte_sink.h"
-#include "support/helper_thread.h"
 
 namespace {
 
@@ -43,8 +42,6 @@ void expectSameBytes(const std::string& in, size_t splitReadAt) {
   ASSERT_TRUE(json::writeJson(doc, &want, &err, plain())) << err;
   for (const Variant& v : variants(splitReadAt)) {
     SCOPED_TRACE(v.name);
-    std::unique_ptr<support::RefuseHelperThreads> refuse;
-    if (v.refuseThreads) refuse = std::make_unique<support::RefuseHelperThreads>();
     std::string got = roundTrip(in, v.options);
     EXPECT_TRUE(got == want) << "read and written: " << firstDifference(got, want);
     ASSERT_TRUE(json::writeJson(doc, &got, &err, v.options)) << err;
@@ -131,8 +128,6 @@ TEST(JsonLargeFile, RefusingSinkStopsTheWriter) {
     }
   };
   for (const Variant& v : variants(in.size() / 2)) {
-    std::unique_ptr<support::RefuseHelperThreads> refuse;
-    if (v.refuseThreads) refuse = std::make_unique<support::RefuseHelperThreads>();
     for (size_t accepted : {0, 1, 2}) {
       SCOPED_TRACE(std::string(v.name) + ", refused after " + std::to_string(accepted));
       RefusingSink sink(accepted);

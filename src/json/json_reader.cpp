@@ -131,7 +131,7 @@ class JsonReader {
     // Its stores grow by many blocks: a helper readies them.
     std::optional<support::BlockSupply> supply;
     if (size >= options.blockSupplyFrom) {
-      supply.emplace(kBlocksAhead);
+      supply.emplace(kBlocksAhead, options.helperThreads);
       for (Document* d : {doc, &part}) {
         d->members_.useSupply(&*supply);
         d->elements_.useSupply(&*supply);
@@ -157,8 +157,9 @@ class JsonReader {
       part.elements_.startAt(job.elementBase);
       tail.cancel_ = &cancel;
       // Without a helper thread this reader reads on alone past the comma.
-      if (support::startHelperThread(&job.thread,
-                                     [&job, comma] { job.ok = job.reader->readTail(comma + 1); })) {
+      if (support::startHelperThread(&job.thread, options.helperThreads, [&job, comma] {
+            job.ok = job.reader->readTail(comma + 1);
+          })) {
         reader.tail_ = &job;
         reader.splitComma_ = comma;
       }

@@ -394,7 +394,7 @@ class BlockChain : public support::ByteSink {
 // on once the first half is written. Without a helper thread the whole
 // document is encoded here.
 bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out,
-                   support::ByteSink& sink, std::string* err) {
+                   support::ByteSink& sink, std::string* err, bool helperThreads) {
   const Value& root = doc.root();
   const Value& split = doc.member(root, splitMember).value;
   const uint64_t half = split.size() / 2;
@@ -402,7 +402,7 @@ bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out,
   std::string secondErr;
   bool secondOk = false;
   std::thread helper;
-  support::startHelperThread(&helper, [&] {
+  support::startHelperThread(&helper, helperThreads, [&] {
     Output secondOut(secondHalf, true);
     std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, half}};
     Encoder second(doc, &secondStack, &secondOut, &secondErr);
@@ -443,7 +443,7 @@ bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err,
     }
   }
   if (splitSize > 0 && splitSize >= options.splitWriteFrom) {
-    return writeInHalves(doc, splitMember, &out, sink, err);
+    return writeInHalves(doc, splitMember, &out, sink, err, options.helperThreads);
   }
   std::vector<Frame> stack;
   Encoder encoder(doc, &stack, &out, err);

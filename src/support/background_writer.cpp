@@ -7,9 +7,9 @@
 
 namespace support {
 
-BackgroundWriter::BackgroundWriter(platform::FileWriter* file) : file_(file) {
+BackgroundWriter::BackgroundWriter(platform::FileWriter* file, bool helper) : file_(file) {
   for (size_t i = 0; i < kBuffers; ++i) free_.push_back(Buffer{makeBlock(), 0});
-  if (!startHelperThread(&helper_, [this] { run(); })) free_.clear();
+  if (!startHelperThread(&helper_, helper, [this] { run(); })) free_.clear();
 }
 
 BackgroundWriter::~BackgroundWriter() {

@@ -21,8 +21,10 @@ namespace support {
 
 class BackgroundWriter : public ByteSink {
  public:
-  // Writes into `file`, which must outlive the writer and be open.
-  explicit BackgroundWriter(platform::FileWriter* file);
+  // Writes into `file`, which must outlive the writer and be open. Without
+  // a helper (`helper` false, or no thread to be had) each piece is written
+  // when it is put.
+  explicit BackgroundWriter(platform::FileWriter* file, bool helper = true);
   // Waits for the queued pieces, as finish() does.
   ~BackgroundWriter() override;
   BackgroundWriter(const BackgroundWriter&) = delete;

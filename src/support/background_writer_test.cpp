@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "support/helper_thread.h"
 #include "tool_runner.h"
 
 namespace {
@@ -16,21 +15,16 @@ using testing_util::TempDir;
 
 // Each test runs with the helper thread and without one (the pieces are
 // then written as they are handed over).
-std::unique_ptr<support::RefuseHelperThreads> helperOrNot(bool helper) {
-  return helper ? nullptr : std::make_unique<support::RefuseHelperThreads>();
-}
-
 TEST(BackgroundWriter, WritesPiecesInOrder) {
   for (bool helper : {true, false}) {
     SCOPED_TRACE(helper ? "helper" : "no helper");
-    auto refuse = helperOrNot(helper);
     TempDir dir;
     platform::FileError err;
     std::unique_ptr<platform::FileWriter> file = platform::systemFiles().replace(dir.file("out"), &err);
     ASSERT_NE(file, nullptr) << err.text;
     std::string expected;
     {
-      support::BackgroundWriter writer(file.get());
+      support::BackgroundWriter writer(file.get(), helper);
       for (int i = 0; i < 200; ++i) {
         std::string piece(1000 + i * 37, static_cast<char>('a' + i % 26));
         expected += piece;
@@ -45,7 +39,7 @@ TEST(BackgroundWriter, WritesPiecesInOrder) {
 
 // A write fails past 100000 bytes: the producer is stopped, the error
 // reported and the file kept.
-void checkFailedWrite() {
+void checkFailedWrite(bool helper) {
   TempDir dir;
   dir.write("out", "keep me");
   struct rlimit old;
@@ -58,7 +52,7 @@ void checkFailedWrite() {
   {
     std::unique_ptr<platform::FileWriter> file = platform::systemFiles().replace(dir.file("out"), &err);
     ASSERT_NE(file, nullptr) << err.text;
-    support::BackgroundWriter writer(file.get());
+    support::BackgroundWriter writer(file.get(), helper);
     std::string piece(65536, 'x');
     // Once the helper has failed, write() refuses; until then it may accept a
     // few more pieces into its buffers.
@@ -75,8 +69,7 @@ void checkFailedWrite() {
 TEST(BackgroundWriter, FailedWriteStopsTheProducerAndIsReported) {
   for (bool helper : {true, false}) {
     SCOPED_TRACE(helper ? "helper" : "no helper");
-    auto refuse = helperOrNot(helper);
-    checkFailedWrite();
+    checkFailedWrite(helper);
   }
 }
 

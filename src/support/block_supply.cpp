@@ -5,8 +5,8 @@
 
 namespace support {
 
-BlockSupply::BlockSupply(size_t ahead) : ahead_(ahead) {
-  startHelperThread(&helper_, [this] { run(); });
+BlockSupply::BlockSupply(size_t ahead, bool helper) : ahead_(ahead) {
+  startHelperThread(&helper_, helper, [this] { run(); });
 }
 
 BlockSupply::~BlockSupply() {

@@ -23,8 +23,9 @@ class BlockSupply {
   // One block: a large page, aligned to its size.
   static constexpr size_t kBlockBytes = platform::kLargePageBytes;
 
-  // Starts the helper, which keeps up to `ahead` blocks ready.
-  explicit BlockSupply(size_t ahead);
+  // Starts the helper, which keeps up to `ahead` blocks ready; without one
+  // (`helper` false, or no thread to be had) take() makes each block itself.
+  explicit BlockSupply(size_t ahead, bool helper = true);
   // Stops the helper and frees the blocks nobody took.
   ~BlockSupply();
   BlockSupply(const BlockSupply&) = delete;

@@ -4,24 +4,19 @@
 #ifndef QBS_SUPPORT_HELPER_THREAD_H_
 #define QBS_SUPPORT_HELPER_THREAD_H_
 
-#include <atomic>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 namespace support {
 
-namespace helper_thread_internal {
-// How many RefuseHelperThreads live.
-extern std::atomic<int> refusers;
-}  // namespace helper_thread_internal
-
-// Starts `work` on a new thread kept in `*thread`. Returns false, leaving
-// `*thread` as it was (not joinable), when no thread could be started; then
-// `work` has not run and will not.
+// Starts `work` on a new thread kept in `*thread`, when `wanted`. Returns
+// false, leaving `*thread` as it was (not joinable), when no thread was
+// wanted or none could be started; then `work` has not run and will not.
+// (Tests pass wanted = false to take the paths of a refused thread.)
 template <typename Work>
-bool startHelperThread(std::thread* thread, Work&& work) {
-  if (helper_thread_internal::refusers.load(std::memory_order_relaxed) > 0) return false;
+bool startHelperThread(std::thread* thread, bool wanted, Work&& work) {
+  if (!wanted) return false;
   try {
     *thread = std::thread(std::forward<Work>(work));
   } catch (const std::system_error&) {
@@ -29,16 +24,6 @@ bool startHelperThread(std::thread* thread, Work&& work) {
   }
   return true;
 }
-
-// For tests: while one lives, startHelperThread() starts no thread, as at a
-// process limit.
-class RefuseHelperThreads {
- public:
-  RefuseHelperThreads() { ++helper_thread_internal::refusers; }
-  ~RefuseHelperThreads() { --helper_thread_internal::refusers; }
-  RefuseHelperThreads(const RefuseHelperThreads&) = delete;
-  RefuseHelperThreads& operator=(const RefuseHelperThreads&) = delete;
-};
 
 }  // namespace support
 

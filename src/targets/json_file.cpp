@@ -43,7 +43,7 @@ bool storeJsonFile(platform::Console& console, platform::Files& files, const std
   bool encoded;
   bool written;
   if (doc.inputSize() >= options.backgroundWriteFrom) {
-    support::BackgroundWriter background(file.get());
+    support::BackgroundWriter background(file.get(), options.helperThreads);
     encoded = json::writeJson(doc, background, &err, options);
     written = background.finish(&writeErr);
   } else {

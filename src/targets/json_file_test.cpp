@@ -11,7 +11,6 @@
 #include "json/json.h"
 #include "json/json_large_file.h"
 #include "json_large_documents.h"
-#include "support/helper_thread.h"
 #include "tool_runner.h"
 
 namespace {
@@ -29,8 +28,6 @@ TEST(JsonFile, StoredFileHasTheSameBytesOnEveryLargeFilePath) {
   testing_util::TempDir dir;
   for (const testing_util::Variant& v : testing_util::variants(json::LargeFileOptions::kMiddle)) {
     SCOPED_TRACE(v.name);
-    std::unique_ptr<support::RefuseHelperThreads> refuse;
-    if (v.refuseThreads) refuse = std::make_unique<support::RefuseHelperThreads>();
     dir.write("package.json", in);
     json::Document loaded;
     ASSERT_TRUE(loadJsonFile(platform::systemConsole(), platform::systemFiles(), dir.file("package.json"), "missing: ", &loaded, v.options));
