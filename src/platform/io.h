@@ -2,7 +2,8 @@
 // files (files.h), the console and logger (console.h), memory hints
 // (memory.h), the command line (process.h) and the run lock (run_lock.h),
 // with one implementation per system in posix/ and windows/. It uses no
-// other folder.
+// other folder, apart from the UTF-8 codec text/utf8.h (which includes
+// nothing of the tool) in its Windows layer.
 //
 // The console and the file system as the run's parts see them: two small
 // interfaces, so that the target writers and the version file take them as
