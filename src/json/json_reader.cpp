@@ -1,35 +1,25 @@
 // The JSON reader: one scanner that walks the input byte by byte with an
 // explicit stack of open arrays and objects (no recursion), checks the
 // grammar and, unless the top level is already known to be refused, builds
-// the values as it goes.
+// the values as it goes. Large inputs are read in two halves at once by
+// json_split_read.cpp, which runs the same scanner for the second half.
 //
 // Grammar errors end the read at once. Decoding errors (a number too large)
 // are remembered, the first one only, and returned at the end, so that a
 // grammar error later in the input still wins.
-#include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "json/json.h"
-#include "json/json_member_sort.h"
 #include "json/json_number.h"
+#include "json/json_reader_internal.h"
 #include "json/json_scan.h"
-#include "support/helper_thread.h"
-#include "support/large_vector.h"
 #include "text/utf8.h"
 
 namespace json {
 namespace {
-
-constexpr size_t kMaxDepth = 10000;
-
-// How many blocks the helper of a large input keeps ready.
-constexpr size_t kBlocksAhead = 4;
 
 // How far ahead of the scan the input is fetched.
 constexpr size_t kReadAhead = 2048;
@@ -106,207 +96,33 @@ const char* kindName(char first) {
 
 }  // namespace
 
-class JsonReader {
- public:
-  // Gives `input` to a fresh `*doc` and reads it, taking the large-file
-  // paths that `options` calls for.
-  static bool run(InputBytes input, Document* doc, std::string* err,
-                  const LargeFileOptions& options) {
-    *doc = Document();
-    doc->input_ = input.bytes;
-    doc->holder_ = std::move(input.holder);
-    size_t size = doc->input_.size();
-    bool split = size >= options.splitReadFrom;
-    if (!split && size < options.blockSupplyFrom) {
-      bool ok = JsonReader(doc, options).read(err);
-      if (!ok) *doc = Document();
-      return ok;
-    }
-    // A large document is read in two halves at once, by this reader and by
-    // another from the first comma that ends a line past the middle (see
-    // readTail()).
-    Document part;
-    JsonReader reader(doc, options);
-    JsonReader tail(&part, reader.begin_, reader.end_, options);
-    // Its stores grow by many blocks: a helper readies them.
-    std::optional<support::BlockSupply> supply;
-    if (size >= options.blockSupplyFrom) {
-      supply.emplace(kBlocksAhead, options.helperThreads);
-      for (Document* d : {doc, &part}) {
-        d->members_.useSupply(&*supply);
-        d->elements_.useSupply(&*supply);
-        d->arena_.useSupply(&*supply);
-      }
-    }
-    std::atomic<bool> cancel{false};
-    Tail job{&tail, &cancel, {}, false, 0, 0};
-    const char* first = scan::skipBlanks(reader.begin_, reader.end_);
-    size_t splitAt =
-        options.splitReadAt == LargeFileOptions::kMiddle ? size / 2 : options.splitReadAt;
-    const char* comma =
-        split ? findSplit(reader.begin_ + std::min(splitAt, size), reader.begin_, reader.end_)
-              : nullptr;
-    if (comma != nullptr && first < comma && *first == '{') {
-      // The tail's containers get indices past any this reader can give
-      // before the comma (each member takes two bytes of its own at least,
-      // each element one), so that its stores can be taken over as they are.
-      size_t before = static_cast<size_t>(comma - reader.begin_);
-      job.memberBase = roundUp(before / 2 + 1, support::ChunkedArray<Member>::kChunk);
-      job.elementBase = roundUp(before + 1, support::ChunkedArray<Value>::kChunk);
-      part.members_.startAt(job.memberBase);
-      part.elements_.startAt(job.elementBase);
-      tail.cancel_ = &cancel;
-      // Without a helper thread this reader reads on alone past the comma.
-      if (support::startHelperThread(&job.thread, options.helperThreads, [&job, comma] {
-            job.ok = job.reader->readTail(comma + 1);
-          })) {
-        reader.tail_ = &job;
-        reader.splitComma_ = comma;
-      }
-    }
-    bool ok = reader.read(err);
-    cancel = true;
-    if (job.thread.joinable()) job.thread.join();
-    // The supply goes with this call; blocks are taken from it no more.
-    doc->members_.useSupply(nullptr);
-    doc->elements_.useSupply(nullptr);
-    doc->arena_.useSupply(nullptr);
-    if (!ok) *doc = Document();
-    return ok;
+bool JsonReader::run(InputBytes input, Document* doc, std::string* err,
+                     const LargeFileOptions& options) {
+  *doc = Document();
+  doc->input_ = input.bytes;
+  doc->holder_ = std::move(input.holder);
+  size_t size = doc->input_.size();
+  if (size >= options.splitReadFrom || size >= options.blockSupplyFrom) {
+    return readLarge(doc, err, options);
   }
+  bool ok = JsonReader(doc, options).read(err);
+  if (!ok) *doc = Document();
+  return ok;
+}
 
- private:
-  JsonReader(Document* doc, const LargeFileOptions& options)
-      : JsonReader(doc, doc->input_.data(), doc->input_.data() + doc->input_.size(), options) {}
-  // A reader of the bytes [begin, end), building into `doc`.
-  JsonReader(Document* doc, const char* begin, const char* end, const LargeFileOptions& options)
-      : doc_(doc), begin_(begin), end_(end), sorter_(options.sortPackedFrom) {}
+bool JsonReader::syntaxError(const char* p, std::string_view context, std::string* err) const {
+  uint8_t b = p == end_ ? ' ' : static_cast<uint8_t>(*p);
+  *err = "invalid character ";
+  *err += showByte(b);
+  *err += ' ';
+  *err += context;
+  return false;
+}
 
-  bool read(std::string* err);
-
-  // The second half of a large input: another reader starts right after a
-  // comma that ends a line (a line end is never inside a valid string, so
-  // the comma is one between two members or elements) and reads to the end
-  // of the input. It cannot know the containers open at that comma, so it
-  // keeps what it reads at their level as items, and notes each bracket
-  // that closes one of them. When this reader reaches the same comma, it
-  // checks the items and brackets against its own open containers and, if
-  // everything fits, takes them over as if it had read them itself.
-  // Anything that does not fit (a syntax error past the comma among others)
-  // makes this reader go on alone from the comma, which gives exactly the
-  // errors of a reading from the start.
-  struct TailItem {
-    Member member;  // an element has no key
-    bool hasKey;
-  };
-  struct TailLevel {
-    size_t end;   // its items end here in tailItems_ (they begin at the last level's end)
-    char closer;  // the bracket that closed it
-  };
-  struct Tail {
-    JsonReader* reader;
-    std::atomic<bool>* cancel;
-    std::thread thread;
-    bool ok;
-    size_t memberBase;   // the first index of the tail's member store
-    size_t elementBase;  // and of its element store
-  };
-  static size_t roundUp(size_t n, size_t step) { return (n + step - 1) / step * step; }
-  static const char* findSplit(const char* from, const char* begin, const char* end);
-  bool readTail(const char* p);
-  bool mergeTail();
-  void addTailValue(const Value& v);
-  void noteTailDepth();
-
-  struct Frame {
-    bool isObject;
-    size_t start;  // first scratch slot of this container's children
-  };
-
-  // kCheck only checks the grammar; kBuild builds the document; kTail reads
-  // the tail of a split input (see readTail()).
-  enum class Mode { kCheck, kBuild, kTail };
-  template <Mode kMode>
-  bool parse(const char* p, std::string* err);
-
-  const char* skipBlanks(const char* p) const { return scan::skipBlanks(p, end_); }
-
-  // Sets `*err` for the byte at `p` (a blank at the end of the input).
-  bool syntaxError(const char* p, std::string_view context, std::string* err) const {
-    uint8_t b = p == end_ ? ' ' : static_cast<uint8_t>(*p);
-    *err = "invalid character ";
-    *err += showByte(b);
-    *err += ' ';
-    *err += context;
-    return false;
-  }
-  static bool endOfInput(std::string* err) {
-    *err = "unexpected end of JSON input";
-    return false;
-  }
-
-  // Scans the string whose opening quote is at `p`. Returns the byte after
-  // the closing quote, or nullptr with `*err` set. `*special` gets whether
-  // the string holds an escape (bit 0) or a byte of 0x80 and above (bit 1).
-  const char* scanString(const char* p, unsigned* special, std::string* err) const;
-  // Scans the number that starts at `p`; returns the byte after it, or
-  // nullptr with `*err` set.
-  const char* scanNumber(const char* p, std::string* err) const;
-  // Checks the literal `word` at `p`; returns the byte after it or nullptr.
-  const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
-
-  Value makeText(const char* body, const char* bodyEnd, unsigned special);
-  char* decodeInto(const uint8_t* p, const uint8_t* e, char* out);
-  Value makeNumber(const char* p, const char* e);
-
-  void addValue(const Value& v) {
-    if (frames_.empty()) {
-      if (cancel_ != nullptr) {
-        addTailValue(v);
-      } else {
-        doc_->root_ = v;
-      }
-    } else if (frames_.back().isObject) {
-      pendingMembers_.back().value = v;
-    } else {
-      pendingElements_.push_back(v);
-    }
-  }
-  void closeArray();
-  void closeObject();
-  // Closes the innermost open container: builds its value, or (only
-  // checking the grammar) just leaves it.
-  template <bool kBuild>
-  void closeContainer() {
-    if (!kBuild) {
-      frames_.pop_back();
-    } else if (frames_.back().isObject) {
-      closeObject();
-    } else {
-      closeArray();
-    }
-  }
-
-  Document* doc_;
-  const char* begin_;
-  const char* end_;
-  // Reading the first half: the comma where the tail begins, and its reader.
-  const char* splitComma_ = nullptr;
-  Tail* tail_ = nullptr;
-  // Reading the tail: what was read at the levels of the containers open at
-  // the comma, and how deep it went below them.
-  std::atomic<bool>* cancel_ = nullptr;
-  support::LargeVector<TailItem> tailItems_;
-  std::vector<TailLevel> tailLevels_;
-  bool awaitingValue_ = false;  // the last item is a key whose value is being read
-  bool afterCloser_ = false;    // the last thing read at the levels was a bracket
-  int64_t tailMaxExcess_ = 0;   // max of open containers less levels closed
-  std::vector<Frame> frames_;
-  support::LargeVector<Member> pendingMembers_;
-  support::LargeVector<Value> pendingElements_;
-  std::string decodeError_;  // the first decoding error, if any
-  MemberSorter sorter_;
-};
+bool JsonReader::endOfInput(std::string* err) {
+  *err = "unexpected end of JSON input";
+  return false;
+}
 
 bool JsonReader::read(std::string* err) {
   const char* p = skipBlanks(begin_);
@@ -330,13 +146,15 @@ template <JsonReader::Mode kMode>
 bool JsonReader::parse(const char* p, std::string* err) {
   constexpr bool kBuild = kMode != Mode::kCheck;
   constexpr bool kTail = kMode == Mode::kTail;
-  if (kTail) goto tail_item;  // a plain if: the label is used in every mode
+  // The tail of a split input is read from the split comma on, as if a value
+  // had just ended there.
+  if constexpr (kTail) goto after_value;
   // Each label is one place of the grammar; `p` stands on the next byte to
   // look at. Blanks before a value are skipped by whoever jumps to `value`.
 value:
   if (p == end_) return endOfInput(err);
   if constexpr (kTail) {
-    if (cancel_->load(std::memory_order_relaxed)) return false;
+    if (tailCancelled()) return false;
   }
   switch (*p) {
     case '{':
@@ -414,18 +232,9 @@ after_value:
   if (frames_.empty()) {
     if constexpr (kTail) {
       // At the levels of the containers open at the split comma.
-      if (p == end_) return afterCloser_;  // complete only once they are closed
-      if (*p == ',') {
-        ++p;
-        goto tail_item;
-      }
-      if (*p == '}' || *p == ']') {
-        tailLevels_.push_back(TailLevel{tailItems_.size(), *p});
-        afterCloser_ = true;
-        ++p;
-        goto after_value;
-      }
-      return false;
+      TailStep step = tailStep(&p, err);
+      if (step == TailStep::kValue) goto value;
+      return step == TailStep::kComplete;
     } else {
       if (p != end_) return syntaxError(p, "after top-level value", err);
       return true;
@@ -449,30 +258,10 @@ after_value:
     }
     return syntaxError(p, object ? "after object key:value pair" : "after array element", err);
   }
+}
 
-tail_item : {
-  // At the levels of the containers open at the split comma, after a comma:
-  // a member (a key and a colon) or an element.
-  afterCloser_ = false;
-  p = skipBlanks(p);
-  if (p == end_) return false;
-  if (*p != '"') goto value;
-  unsigned special = 0;
-  const char* next = scanString(p, &special, err);
-  if (next == nullptr) return false;
-  Value text = makeText(p + 1, next - 1, special);
-  const char* colon = skipBlanks(next);
-  if (colon < end_ && *colon == ':') {
-    tailItems_.push_back(TailItem{Member{text, Value::make(Kind::kNull, 0, 0)}, true});
-    awaitingValue_ = true;
-    p = skipBlanks(colon + 1);
-    goto value;
-  }
-  addTailValue(text);
-  p = next;
-  goto after_value;
-}
-}
+// The tail reader of a split input (json_split_read.cpp) runs this mode.
+template bool JsonReader::parse<JsonReader::Mode::kTail>(const char* p, std::string* err);
 
 const char* JsonReader::scanString(const char* p, unsigned* special, std::string* err) const {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(p + 1);
@@ -685,96 +474,6 @@ Value JsonReader::makeNumber(const char* p, const char* e) {
   return Value::make(Kind::kNumber, std::bit_cast<uint64_t>(d), 0);
 }
 
-// The comma where an input is split: the first one that ends a line
-// (blanks may stand between them) from `from` on, or nullptr.
-const char* JsonReader::findSplit(const char* from, const char* begin, const char* end) {
-  constexpr int kLinesTried = 4096;
-  const char* p = from;
-  for (int i = 0; i < kLinesTried && p < end; ++i) {
-    const char* lineEnd =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (lineEnd == nullptr) return nullptr;
-    const char* q = lineEnd;
-    while (q > begin && scan::isBlank(q[-1])) --q;
-    if (q > begin && q[-1] == ',') return q - 1;
-    p = lineEnd + 1;
-  }
-  return nullptr;
-}
-
-// Reads from `p`, just after the split comma, to the end of the input.
-bool JsonReader::readTail(const char* p) {
-  std::string err;  // unused: a tail that fails is only dropped
-  return parse<Mode::kTail>(p, &err);
-}
-
-void JsonReader::noteTailDepth() {
-  int64_t excess = static_cast<int64_t>(frames_.size()) - static_cast<int64_t>(tailLevels_.size());
-  if (excess > tailMaxExcess_) tailMaxExcess_ = excess;
-}
-
-void JsonReader::addTailValue(const Value& v) {
-  if (awaitingValue_) {
-    tailItems_.back().member.value = v;
-    awaitingValue_ = false;
-  } else {
-    tailItems_.push_back(TailItem{Member{Value::make(Kind::kNull, 0, 0), v}, false});
-  }
-}
-
-// At the split comma: takes over what the tail's reader read if it fits the
-// containers open here, closing them; returns false, having changed
-// nothing, if it does not.
-bool JsonReader::mergeTail() {
-  splitComma_ = nullptr;
-  tail_->thread.join();
-  const JsonReader& t = *tail_->reader;
-  size_t depth = frames_.size();
-  if (!tail_->ok || t.tailLevels_.size() != depth ||
-      static_cast<int64_t>(depth) + t.tailMaxExcess_ > static_cast<int64_t>(kMaxDepth)) {
-    return false;
-  }
-  size_t from = 0;
-  for (size_t k = 0; k < depth; ++k) {
-    bool object = frames_[depth - 1 - k].isObject;
-    const TailLevel& level = t.tailLevels_[k];
-    if (level.closer != (object ? '}' : ']')) return false;
-    for (size_t i = from; i < level.end; ++i) {
-      if (t.tailItems_[i].hasKey != object) return false;
-    }
-    from = level.end;
-  }
-
-  // The tail's stores start past any index used here: they are taken over
-  // whole, their containers' indices unchanged.
-  Document& part = *t.doc_;
-  doc_->members_.adopt(std::move(part.members_), tail_->memberBase);
-  doc_->elements_.adopt(std::move(part.elements_), tail_->elementBase);
-  doc_->arena_.adopt(std::move(part.arena_));
-
-  from = 0;
-  for (size_t k = 0; k < depth; ++k) {
-    const TailLevel& level = t.tailLevels_[k];
-    bool object = frames_.back().isObject;
-    for (size_t i = from; i < level.end; ++i) {
-      const Member& m = t.tailItems_[i].member;
-      if (object) {
-        pendingMembers_.push_back(m);
-      } else {
-        pendingElements_.push_back(m.value);
-      }
-    }
-    from = level.end;
-    if (object) {
-      closeObject();
-    } else {
-      closeArray();
-    }
-  }
-  if (decodeError_.empty()) decodeError_ = t.decodeError_;
-  return true;
-}
-
 void JsonReader::closeArray() {
   size_t start = frames_.back().start;
   frames_.pop_back();
@@ -796,8 +495,7 @@ void JsonReader::closeObject() {
   addValue(v);
 }
 
-bool readJson(InputBytes input, Document* doc, std::string* err,
-              const LargeFileOptions& options) {
+bool readJson(InputBytes input, Document* doc, std::string* err, const LargeFileOptions& options) {
   return JsonReader::run(std::move(input), doc, err, options);
 }
 
