@@ -1,9 +1,13 @@
 // src/json/ is the JSON engine: documents, the reader and the writer, number
-// text, member sorting and the large-file paths. It knows nothing of target
-// files, the version or the console; callers in src/targets/ do the file
-// steps. Memory and helper threads come from src/support/; it never touches
-// src/platform/ (a document keeps the bytes it was read from through
-// InputBytes, whatever owns them).
+// text, member sorting and the large-file paths. The plain reader and writer
+// (json_reader.cpp, json_writer.cpp) can be read on their own; reading and
+// encoding a large document in two halves at once are beside them, in
+// json_split_read.cpp and json_split_write.cpp, which share the reader's
+// class and the writer's pieces through json_reader_internal.h and
+// json_writer_internal.h. It knows nothing of target files, the version or
+// the console; callers in src/targets/ do the file steps. Memory and helper
+// threads come from src/support/; it never touches src/platform/ (a document
+// keeps the bytes it was read from through InputBytes, whatever owns them).
 //
 // JSON documents for the writers that edit JSON files in place: a reader that
 // turns the bytes of a file into a Document, member lookup and replacement,
@@ -165,7 +169,7 @@ class Document {
 
   std::string_view input_;              // the bytes read; texts point into them
   std::shared_ptr<const void> holder_;  // keeps input_ alive
-  TextArena arena_;            // texts that needed decoding, and replaced values
+  TextArena arena_;                     // texts that needed decoding, and replaced values
   Value root_ = Value::make(Kind::kNull, 0, 0);
   support::ChunkedArray<Value> elements_;
   support::ChunkedArray<Member> members_;
