@@ -1,10 +1,8 @@
 // src/json/ is the JSON engine: documents, the reader and the writer, number
-// text, member sorting and the large-file paths. The plain reader and writer
-// (json_reader.cpp, json_writer.cpp) can be read on their own; reading and
-// encoding a large document in two halves at once are beside them, in
-// json_split_read.cpp and json_split_write.cpp, which share the reader's
-// class and the writer's pieces through json_reader_internal.h and
-// json_writer_internal.h. It knows nothing of target files, the version or
+// text, member sorting and the large-file paths. The plain reader
+// (json_reader.cpp) can be read on its own; reading a large document in two
+// halves at once is beside it, in json_split_read.cpp, which shares the
+// reader's class through json_reader_internal.h. It knows nothing of target files, the version or
 // the console; callers in src/targets/ do the file steps. Memory and helper
 // threads come from src/support/; it never touches src/platform/ (a document
 // keeps the bytes it was read from through InputBytes, whatever owns them).
