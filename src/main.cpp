@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/run_lock.h"
 #include "targets/targets.h"
+#include "text/quote.h"
 #include "version/version_file.h"
 
 namespace {
@@ -49,27 +50,36 @@ void registerOptions(cli::FlagSet* flags, Options* o) {
                  &o->prop);
 }
 
-// Calls the one target writer that `env` names, or none.
-TargetOutcome processVersion(const Options& o, const versionConfig& version,
-                             platform::Console& console, platform::Files& files) {
-  struct Target {
-    const char* env;
-    TargetWriter* writer;
-  };
-  static const Target kTargets[] = {
-      {"npm", SetNpmVersion},     {"vs", SetVisualStudioVersion}, {"iss", SetInnoSetupVersion},
-      {"gores", SetGoResVersion}, {"txt", SetTxtVersion},         {"ino", SetInoVersion},
-      {"go", SetGoVersion},
-  };
+// The target writers by the `env` value that names each.
+struct Target {
+  const char* env;
+  TargetWriter* writer;
+};
+constexpr Target kTargets[] = {
+    {"npm", SetNpmVersion},     {"vs", SetVisualStudioVersion}, {"iss", SetInnoSetupVersion},
+    {"gores", SetGoResVersion}, {"txt", SetTxtVersion},         {"ino", SetInoVersion},
+    {"go", SetGoVersion},
+};
+
+// The writer that `env` names, or nullptr (also for the empty value, which
+// means no target).
+TargetWriter* writerFor(const std::string& env) {
   for (const Target& t : kTargets) {
-    if (o.env == t.env) {
-      // Under the run lock, nothing but a killed run can have left
-      // temporary files beside the target.
-      files.removeLeftovers(o.file);
-      return t.writer(TargetRequest{o.file, o.prop, version}, console, files);
-    }
+    if (env == t.env) return t.writer;
   }
-  return TargetOutcome::kDone;
+  return nullptr;
+}
+
+// The command-line error for an `env` value that names no kind.
+std::string unknownEnvMessage(const std::string& env) {
+  std::string message = "invalid argument " + quoteText(env) + " for \"-e, --env\" flag: not one of";
+  const char* sep = " ";
+  for (const Target& t : kTargets) {
+    message += sep;
+    message += t.env;
+    sep = ", ";
+  }
+  return message;
 }
 
 }  // namespace
@@ -89,7 +99,7 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
   platform::RunLock lock(kVersionFile);
   files.removeLeftovers(kVersionFile);
   const VersionLoad load = loadYamlFile(kVersionFile, &v, console, files);
-  if (load == VersionLoad::kUnreadable) return 0;
+  if (load == VersionLoad::kUnreadable) return 1;
 
   std::string err;
   switch (flags.parse(args, &err)) {
@@ -103,6 +113,14 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
       console.writeStderr(err + "\n" + flags.usage(program));
       console.writeStdout(err + "\n");
       return 2;
+  }
+  // A misspelt kind would otherwise stamp nothing and say nothing.
+  TargetWriter* const writer = writerFor(o.env);
+  if (writer == nullptr && !o.env.empty()) {
+    err = unknownEnvMessage(o.env);
+    console.writeStderr(err + "\n" + flags.usage(program));
+    console.writeStdout(err + "\n");
+    return 2;
   }
 
   // Each increment adds one and leaves the lower numbers as they were.
@@ -131,18 +149,35 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
       console.writeStdout("prerelease changed: " + o.pre + "\r\n");
     }
   }
-  if (changed) {
-    // A file that could not be read cleanly holds more than the record
-    // does; saving would lose it.
-    if (load == VersionLoad::kClean) {
-      saveYamlFile(kVersionFile, v, console, files);
-    } else {
-      console.writeStdout("version file not saved: it could not be read\r\n");
-    }
+  // A file that could not be read cleanly holds more than the record does;
+  // saving would lose it, and its record may hold defaults.
+  bool done = load == VersionLoad::kClean;
+  if (changed && !done) {
+    console.writeStdout("version file not saved: it could not be read\r\n");
   }
+  // Without a target the save comes here; with one it waits for the target
+  // to be written, so that a failed stamp leaves the version unused.
+  if (changed && done && writer == nullptr) done = saveYamlFile(kVersionFile, v, console, files);
 
   console.writeStdout("version for processing: " + v.SemanticString() + "\r\n");
-  return processVersion(o, v, console, files) == TargetOutcome::kFatal ? 1 : 0;
+  if (writer == nullptr) return done ? 0 : 1;
+  if (load != VersionLoad::kClean) {
+    console.writeStdout("target not written: the version file could not be read\r\n");
+    return 1;
+  }
+  // Under the run lock, nothing but a killed run can have left temporary
+  // files beside the target.
+  files.removeLeftovers(o.file);
+  const TargetOutcome outcome = writer(TargetRequest{o.file, o.prop, v}, console, files);
+  done = outcome.complete && !outcome.fatal;
+  if (changed) {
+    if (outcome.written) {
+      done = saveYamlFile(kVersionFile, v, console, files) && done;
+    } else {
+      console.logLine("version file not saved: the target was not written");
+    }
+  }
+  return done ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

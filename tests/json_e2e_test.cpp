@@ -33,7 +33,7 @@ TEST(JsonWriters, ReportsAndResults) {
   const WriterCase kCases[] = {
       // npm: only the top-level member counts; any kind is replaced.
       {npm, "{\"a\":{\"version\":\"1\"}}", "changing npm version\nversion field not present\n",
-       "{\"a\":{\"version\":\"1\"}}"},
+       "{\"a\":{\"version\":\"1\"}}", 1},
       {npm, "{\"version\":{\"x\":[1,{}]},\"b\":null}", "changing npm version\n",
        "{\"b\":null,\"version\":\"1.2.3-rc.1\"}"},
       {npm, "{\"version\":\"0\",\"version\":\"1\",\"n\":1e-400}", "changing npm version\n",
@@ -41,19 +41,19 @@ TEST(JsonWriters, ReportsAndResults) {
       {npm, "{\"version\":\"0\",\"n\":[1,2e308]}",
        "changing npm version\nfailed unmarshall json: json: cannot unmarshal number 2e308 "
        "into value of type float64",
-       "{\"version\":\"0\",\"n\":[1,2e308]}"},
-      {npm, nullptr, "changing npm version\ncan't find npm file: t.json", nullptr},
+       "{\"version\":\"0\",\"n\":[1,2e308]}", 1},
+      {npm, nullptr, "changing npm version\ncan't find npm file: t.json", nullptr, 1},
       // gores: paths are independent; each ends with a line feed.
       {gores("a/b/c,a/b,x,a"), "{\"a\":{\"b\":{\"c\":0}}}",
        "changing go-winres version\n\n\ncan't find key x for property x\n\n",
-       "{\"a\":\"1.2.3-rc.1\"}"},
+       "{\"a\":\"1.2.3-rc.1\"}", 1},
       {gores("a//b,a/"), "{\"a\":{\"\":{\"b\":1}}}", "changing go-winres version\n\n\n",
        "{\"a\":{\"\":\"1.2.3-rc.1\"}}"},
       {gores("a"), "[]",
        "changing go-winres version\nfailed unmarshall json: json: cannot "
        "unmarshal array into value of type object",
-       "[]"},
-      {gores(""), nullptr, "changing go-winres version\nno property found\n", nullptr},
+       "[]", 1},
+      {gores(""), nullptr, "changing go-winres version\nno property found\n", nullptr, 1},
       // go: the tag is written as a valid JSON string.
       {go, "old", "changing go version\n",
        "{\"Major\":1,\"Minor\":2,\"Patch\":3,\"Special\":\"rc.1\"}"},
@@ -89,7 +89,7 @@ TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
     dir.write("version.yaml", kVersionYaml);
     ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
     RunResult r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(r.status, 1) << shownArgs(c.args);
     EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
   }
 }
@@ -117,7 +117,7 @@ TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
     dir.write("version.yaml", "major: 1\nminor: 2\npatch: 3\nprerelease: \"" + tag + "\"\n");
     dir.write("t.json", before);
     RunResult r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 400});
-    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(r.status, 1) << shownArgs(c.args);
     EXPECT_EQ(writerOutput(r, "1.2.3-" + std::string(100, '\x01')), c.out) << shownArgs(c.args);
     EXPECT_EQ(dir.read("t.json"), before) << shownArgs(c.args);
   }

@@ -49,20 +49,20 @@ TEST(LineWriters, ReportsAndResults) {
       {{"--env", "txt", "--file", "t", "--prop", "3"},
        "a\nb\n",
        "changing txt version\n3\nno template found in property \"3\"\n",
-       "a\nb\n"},
+       "a\nb\n", 1},
       {{"--env", "txt", "--file", "t", "--prop", "3,%s"},
        "a\nb\n",
        "changing txt version\n3,%s\nline 3 is out of range: the file has 3 lines\n",
-       "a\nb\n"},
+       "a\nb\n", 1},
       {{"--env", "txt", "--file", "t", "--prop", "-1,%s"},
        "a",
        "changing txt version\n-1,%s\nline -1 is out of range: the file has 1 line\n",
-       "a"},
+       "a", 1},
       {{"--env", "txt", "--file", "t", "--prop", "9223372036854775808,%s"},
        "a\n",
        "changing txt version\n"
        "ParseInt: parsing \"9223372036854775808\": value out of range\n",
-       "a\n"},
+       "a\n", 1},
       {{"--env", "txt", "--file", "t", "--prop", "1,%-6s|%q,ignored"},
        "a\r\nb\r\nc\r\n",
        "changing txt version\n1,%-6s|%q,ignored\n",
@@ -92,7 +92,7 @@ TEST(LineWriters, DirectoryAsTarget) {
     dir.write("version.yaml", kVersionYaml);
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0777), 0);
     auto r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(r.status, 1) << shownArgs(c.args);
     EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
   }
 }
@@ -117,7 +117,7 @@ TEST(LineWriters, FailedWriteKeepsTheOldContent) {
     const std::string& before = c.args[1] == "iss" ? script : text;
     dir.write("t", before);
     auto r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 4096});
-    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
+    EXPECT_EQ(r.status, 1) << shownArgs(c.args);
     EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
     EXPECT_EQ(dir.read("t"), before) << shownArgs(c.args);
   }
@@ -127,7 +127,7 @@ TEST(LineWriters, TemplateFileOnFullDevice) {
   TempDir dir;
   dir.write("version.yaml", kVersionYaml);
   auto r = runTool(dir.path(), {"--env", "ino", "--file", "/dev/full", "--prop", "%s"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(writerOutput(r, kVersion),
             "changing ino version\n%s\nfailed writing json: write /dev/full: No space left on "
             "device");

@@ -34,7 +34,12 @@ TEST(RunSequence, IncrementsPrereleaseAndSaving) {
        "prerelease changed: -i\r\nversion for processing: 1.2.3--i\r\n",
        "major: 1\nminor: 2\npatch: 3\nprerelease: -i\n"},
       {{"-p", " "}, 0, "prerelease resetted\nversion for processing: 1.2.3\r\n", kV123},
-      {{"--env", "NPM"}, 0, "version for processing: 1.2.3\r\n", kV123},
+      // A kind that does not exist is a command-line error, found before
+      // anything changes.
+      {{"-i", "--env", "NPM"}, 2,
+       "invalid argument \"NPM\" for \"-e, --env\" flag: not one of npm, vs, iss, gores, txt, "
+       "ino, go\n",
+       kV123},
       {{"-ip"}, 2, "flag needs an argument: 'p' in -p\n", kV123},
       {{"--help"}, 2, "flags: help requested\n", kV123},
   };

@@ -98,7 +98,7 @@ TEST(UnreadableVersionFile, IsNeverSavedOver) {
     TempDir dir;
     dir.write("version.yaml", content);
     RunResult r = runTool(dir.path(), {"--inc", "-p", "rc"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("increment patch: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("prerelease changed: rc\r\n"
                          "version file not saved: it could not be read\r\n"
@@ -176,7 +176,7 @@ TEST(EndlessInput, IsReportedAndNothingIsWritten) {
     TempDir dir;
     dir.write("version.yaml", kVersion123);
     RunResult r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << c.args[1];
+    EXPECT_EQ(r.status, 1) << c.args[1];
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
 }
@@ -217,7 +217,7 @@ TEST(ShrinkingInput, IsAnErrorNeverASignal) {
     });
     RunResult r = runTool(dir.path(), {"-e", "npm", "-f", "package.json"});
     cut.join();
-    EXPECT_EQ(r.status, 0) << delayMs << " ms: " << r.out << r.err;
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << delayMs << " ms: " << r.out << r.err;
     EXPECT_TRUE(temporaryFilesIn(dir).empty());
     std::string now = dir.read("package.json");
     EXPECT_TRUE(now.size() == 4096 || versionMember(now) == "1.2.3") << now.size();

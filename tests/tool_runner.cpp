@@ -216,7 +216,7 @@ void expectWriterCases(std::span<const WriterCase> cases, const std::string& ver
     dir.write("version.yaml", versionYaml);
     if (c.before != nullptr) dir.write(target, c.before);
     const RunResult r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << shown;
+    EXPECT_EQ(r.status, c.status) << shown;
     EXPECT_EQ(writerOutput(r, version), c.out) << shown;
     EXPECT_EQ(r.err, "") << shown;
     if (c.after == nullptr) {

@@ -86,11 +86,12 @@ struct WriterCase {
   const char* before;  // the target file beforehand; nullptr: none
   const char* out;     // what the writer prints (see writerOutput)
   const char* after;   // the target file afterwards; nullptr: must not exist
+  int status = 0;      // 1 when the writer reports a failure
 };
 
 // Runs each case in a fresh directory whose version.yaml holds `versionYaml`
-// (read as `version`) and expects status 0, the writer's output, nothing on
-// standard error and the target file afterwards.
+// (read as `version`) and expects the case's status, the writer's output,
+// nothing on standard error and the target file afterwards.
 void expectWriterCases(std::span<const WriterCase> cases, const std::string& versionYaml,
                        const std::string& version);
 

@@ -24,7 +24,7 @@ TEST(VersionFileE2E, FileThatCannotBeCreatedEndsTheRun) {
   // A link to nowhere counts as a missing file; creating it fails.
   ASSERT_EQ(::symlink("no/such/dir/version.yaml", dir.file("version.yaml").c_str()), 0);
   RunResult r = runTool(dir.path(), {"-i"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "error marshaling version. open version.yaml: No such file or directory\r\n"
             "error reading version file. version.yaml\r\n");
@@ -35,7 +35,7 @@ TEST(VersionFileE2E, DirectoryInsteadOfFileEndsTheRun) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("version.yaml").c_str(), 0755), 0);
   RunResult r = runTool(dir.path(), {"--help"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "error reading version file. version.yaml\r\n");
   EXPECT_EQ(r.err, "");
 }
@@ -46,7 +46,7 @@ TEST(VersionFileE2E, UnwritableFileKeepsItsContentAndTheRunGoesOn) {
   ASSERT_EQ(::chmod(dir.file("version.yaml").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   RunResult r = runRestricted(dir.path(), {"-i"}, Restrictions{.unprivileged = true});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "actual Version: 1.2.3-beta\r\nincrement patch: 4\r\n"
             "error marshaling version. open version.yaml: Permission denied\r\n"
@@ -60,7 +60,7 @@ TEST(VersionFileE2E, FailedWriteKeepsTheOldContent) {
   dir.write("version.yaml", kV123);
   const std::string longTag(5000, 'x');
   RunResult r = runRestricted(dir.path(), {"--pre", longTag}, Restrictions{.fileSizeLimit = 1000});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "actual Version: 1.2.3-beta\r\nprerelease changed: " + longTag +
                        "\r\nerror marshaling version. yaml: write error: write version.yaml: "
                        "File too large\r\nversion for processing: 1.2.3-" +

@@ -65,18 +65,18 @@ struct FailureCase {
 
 TEST(VsTarget, FailuresLeaveTheFileAsItWas) {
   const FailureCase cases[] = {
-      {"reader error while copying: logger line, status 0",
-       "<Project>\n  <Description>a&nbsp;b</Description>\n</Project>\n", 0, "",
+      {"reader error while copying: logger line",
+       "<Project>\n  <Description>a&nbsp;b</Description>\n</Project>\n", 1, "",
        "<TS> error getting token: XML syntax error on line 2: invalid character entity &nbsp;\n"},
       {"reader error in a Version being replaced: standard output",
-       "<Project><PropertyGroup><Version>1\n<x></Version></PropertyGroup></Project>", 0,
+       "<Project><PropertyGroup><Version>1\n<x></Version></PropertyGroup></Project>", 1,
        "error decoding xml: XML syntax error on line 2: element <x> closed by </Version>\r\n", ""},
       {"writer refusal: fatal logger line", "\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?><Project/>", 1,
        "",
        "<TS> xml: cannot write processing instruction xml: an XML declaration must be the first "
        "token written\n"},
-      {"unsupported encoding: logger line, status 0",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Project/>", 0, "",
+      {"unsupported encoding: logger line",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Project/>", 1, "",
        "<TS> error getting token: xml: encoding \"ISO-8859-1\" cannot be read; only UTF-8 is "
        "supported\n"},
   };
@@ -100,9 +100,9 @@ TEST(VsTarget, PathProblems) {
     const char* out;  // after kHead
     const char* err;
   } kCases[] = {
-      {"no file named", {"--env", "vs"}, 0, "can't find vs file: ", ""},
+      {"no file named", {"--env", "vs"}, 1, "can't find vs file: ", ""},
       {"opening a directory works; reading it fails like any reading error",
-       {"--env", "vs", "--file", "folder.csproj"}, 0, "",
+       {"--env", "vs", "--file", "folder.csproj"}, 1, "",
        "<TS> error getting token: read folder.csproj: Is a directory\n"},
       {"the status query fails otherwise than \"missing\", so the open is tried",
        {"--env", "vs", "--file", "plain/app.csproj"}, 1, "",
@@ -127,7 +127,7 @@ TEST(VsTarget, FailedWriteIsReportedAndKeepsTheFile) {
   dir.write("app.csproj", project);
   // The output exceeds the file size limit, so the write fails with EFBIG.
   auto r = runRestricted(dir.path(), kArgs, Restrictions{.fileSizeLimit = 1024});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string(kHead) + "failed writing xml: write app.csproj: File too large");
   EXPECT_EQ(dir.read("app.csproj"), project);
 }

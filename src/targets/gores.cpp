@@ -23,8 +23,9 @@ void forEachPiece(std::string_view text, char sep, Fn fn) {
 }
 
 // Follows `path` from the root and replaces the value at its end by
-// `version`; prints the key that cannot be followed when that happens.
-void applyPath(platform::Console& console, json::Document* doc, std::string_view path,
+// `version`; prints the key that cannot be followed when that happens and
+// returns false.
+bool applyPath(platform::Console& console, json::Document* doc, std::string_view path,
                const std::string& version) {
   json::Value* current = &doc->root();
   std::string_view rest = path;
@@ -39,11 +40,11 @@ void applyPath(platform::Console& console, json::Document* doc, std::string_view
       msg += " for property ";
       msg += path;
       console.writeStdout(msg);
-      return;
+      return false;
     }
     if (last) {
       doc->setText(next, version);
-      return;
+      return true;
     }
     current = next;
     rest.remove_prefix(slash + 1);
@@ -57,17 +58,17 @@ TargetOutcome SetGoResVersion(const TargetRequest& r, platform::Console& console
   console.writeStdout("changing go-winres version\n");
   if (r.prop.empty()) {
     console.writeStdout("no property found\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   json::Document doc;
-  if (!loadJsonFile(console, files, r.file, "can't find gores file: ", &doc)) {
-    return TargetOutcome::kDone;
-  }
+  if (!loadJsonFile(console, files, r.file, "can't find gores file: ", &doc)) return kNotWritten;
   const std::string version = r.version.SemanticString();
+  bool everyPath = true;
   forEachPiece(r.prop, ',', [&](std::string_view keyPath) {
-    applyPath(console, &doc, keyPath, version);
+    everyPath &= applyPath(console, &doc, keyPath, version);
     console.writeStdout("\n");
   });
-  storeJsonFile(console, files, r.file, doc);
-  return TargetOutcome::kDone;
+  // The paths that were found are stamped even when others were not.
+  if (!storeJsonFile(console, files, r.file, doc)) return kNotWritten;
+  return everyPath ? kStamped : kStampedInPart;
 }

@@ -28,7 +28,7 @@ TargetOutcome SetInoVersion(const TargetRequest& r, platform::Console& console,
   console.writeStdout("changing ino version\n");
   if (r.prop.empty()) {
     console.writeStdout("no property found\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   // Backslash-r and backslash-n typed on the command line stand for CR and
   // LF, in that order; no other escape exists.
@@ -38,6 +38,7 @@ TargetOutcome SetInoVersion(const TargetRequest& r, platform::Console& console,
   platform::FileError err;
   if (!files.replaceFileContents(r.file, content, &err)) {
     console.writeStdout("failed writing json: " + err.text);
+    return kNotWritten;
   }
-  return TargetOutcome::kDone;
+  return kStamped;
 }

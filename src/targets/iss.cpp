@@ -11,11 +11,11 @@ TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& con
   console.writeStdout("changing inno setup version\n");
   if (name.empty()) {
     console.writeStdout("property not set.\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   if (files.statusOf(path) == platform::PathStatus::kMissing) {
     console.writeStdout("can't find inno setup file: " + path);
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   // The whole script is read before anything is written: a script that
   // could only be read in part is never written back.
@@ -23,7 +23,7 @@ TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& con
   platform::FileError err;
   if (!files.readWholeFile(path, &script, &err)) {
     console.writeStdout("failed opening file: " + err.text);
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   const std::string stamped = inno::stampInnoScript(script, name, r.version.SemanticString());
   std::string().swap(script);
@@ -33,9 +33,10 @@ TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& con
     // after that leaves the old script whole and is reported.
     if (err.step == platform::FileStep::kOpen) {
       console.logLine("failed creating file: " + err.text);
-      return TargetOutcome::kFatal;
+      return kFatal;
     }
     console.writeStdout("failed writing iss file: " + err.text);
+    return kNotWritten;
   }
-  return TargetOutcome::kDone;
+  return kStamped;
 }

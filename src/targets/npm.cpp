@@ -8,13 +8,12 @@ TargetOutcome SetNpmVersion(const TargetRequest& r, platform::Console& console,
                             platform::Files& files) {
   console.writeStdout("changing npm version\n");
   json::Document doc;
-  if (!loadJsonFile(console, files, r.file, "can't find npm file: ", &doc)) return TargetOutcome::kDone;
+  if (!loadJsonFile(console, files, r.file, "can't find npm file: ", &doc)) return kNotWritten;
   json::Value* version = doc.findMember(doc.root(), "version");
   if (version == nullptr) {
     console.writeStdout("version field not present\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   doc.setText(version, r.version.SemanticString());
-  storeJsonFile(console, files, r.file, doc);
-  return TargetOutcome::kDone;
+  return storeJsonFile(console, files, r.file, doc) ? kStamped : kNotWritten;
 }

@@ -8,8 +8,8 @@
 // The seven target writers. Each gets what it needs as values (the target
 // file, the `prop` option and the version record), writes its messages to
 // the console it is given and touches files only through the file system it
-// is given; it returns whether the run goes on to end with status 0 or must
-// end with status 1. Only main ends the process.
+// is given; it returns what it did (TargetOutcome), which main alone turns
+// into the save decision and the exit status. Only main ends the process.
 #ifndef QBS_TARGETS_TARGETS_H_
 #define QBS_TARGETS_TARGETS_H_
 
@@ -24,10 +24,27 @@ struct TargetRequest {
   const versionConfig& version;
 };
 
-enum class TargetOutcome {
-  kDone,   // the run ends with status 0, whatever was reported
-  kFatal,  // the run ends with status 1
+// What a writer did. `written`: the target file now holds the new content
+// (so the version that went into it may be saved); `complete`: everything
+// asked was done, nothing was reported; `fatal`: the failure was one the
+// writer logs as fatal. A writer that reports anything is not complete.
+struct TargetOutcome {
+  bool written;
+  bool complete;
+  bool fatal;
+
+  friend bool operator==(const TargetOutcome&, const TargetOutcome&) = default;
 };
+
+// The four things a writer can have done.
+inline constexpr TargetOutcome kStamped{true, true, false};
+// Written, but not all of it was done: a key path not found, a replaced
+// file whose directory could not be flushed.
+inline constexpr TargetOutcome kStampedInPart{true, false, false};
+// A failure was reported and the file keeps its old content (or was never
+// made).
+inline constexpr TargetOutcome kNotWritten{false, false, false};
+inline constexpr TargetOutcome kFatal{false, false, true};
 
 // The shape of every writer; the declarations below use it.
 using TargetWriter = TargetOutcome(const TargetRequest& r, platform::Console& console,

@@ -15,7 +15,7 @@ TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
   console.writeStdout("changing txt version\n");
   if (prop.empty()) {
     console.writeStdout("no property found\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   // prop is "INDEX,TEMPLATE"; a further comma ends the template.
   const size_t comma = prop.find(',');
@@ -24,12 +24,12 @@ TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
   std::string err;
   if (!lines::parseLineIndex(indexText, &index, &err)) {
     console.writeStdout(err + "\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   console.writeStdout(prop + "\n");
   if (comma == std::string::npos) {
     console.writeStdout("no template found in property " + quoteText(prop) + "\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   const size_t end = prop.find(',', comma + 1);
   const std::string_view tmpl = std::string_view(prop).substr(
@@ -40,13 +40,13 @@ TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
   platform::FileError fileErr;
   if (!files.readWholeFile(r.file, &content, &fileErr)) {
     console.writeStdout(fileErr.text + "\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   if (!lines::replacePiece(&content, index, line)) {
     const int64_t count = lines::countPieces(content);
     console.writeStdout("line " + std::to_string(index) + " is out of range: the file has " +
                         std::to_string(count) + (count == 1 ? " line\n" : " lines\n"));
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
   if (!files.replaceFileContents(r.file, content, &fileErr)) {
     // An open failure leaves the file untouched and is a plain line; a
@@ -56,6 +56,7 @@ TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
     } else {
       console.writeStdout("failed writing txt file: " + fileErr.text);
     }
+    return kNotWritten;
   }
-  return TargetOutcome::kDone;
+  return kStamped;
 }

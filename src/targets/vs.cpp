@@ -13,7 +13,7 @@ TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& 
   const std::string& path = r.file;
   if (files.statusOf(path) == platform::PathStatus::kMissing) {
     console.writeStdout("can't find vs file: " + path);
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
 
   platform::FileBytes input;
@@ -23,10 +23,10 @@ TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& 
     // read (a directory) is reported like any other reading error.
     if (err.step == platform::FileStep::kOpen) {
       console.logLine(err.text);
-      return TargetOutcome::kFatal;
+      return kFatal;
     }
     console.logLine("error getting token: " + err.text + "\n");
-    return TargetOutcome::kDone;
+    return kNotWritten;
   }
 
   // Reserved pages cost nothing until written, so room for some growth
@@ -41,17 +41,18 @@ TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& 
       break;
     case ProjectRewrite::Outcome::kReadError:
       console.logLine("error getting token: " + rewrite.error + "\n");
-      return TargetOutcome::kDone;
+      return kNotWritten;
     case ProjectRewrite::Outcome::kVersionError:
       console.writeStdout("error decoding xml: " + rewrite.error + "\r\n");
-      return TargetOutcome::kDone;
+      return kNotWritten;
     case ProjectRewrite::Outcome::kRefused:
       console.logLine(rewrite.error);
-      return TargetOutcome::kFatal;
+      return kFatal;
   }
   input = platform::FileBytes();  // the input is no longer needed
   if (!files.replaceFileContents(path, out.view(), &err)) {
     console.writeStdout("failed writing xml: " + err.text);
+    return kNotWritten;
   }
-  return TargetOutcome::kDone;
+  return kStamped;
 }

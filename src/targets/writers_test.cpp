@@ -1,7 +1,8 @@
 // The seven target writers run against an in-memory console and file system:
 // for each main path and each failure, what is printed on which stream, the
-// outcome, and what the target file holds afterwards (a failure leaves it
-// as it was).
+// outcome (written or not, all done or not, fatal or not: the run's save
+// decision and status follow from it), and what the target file holds
+// afterwards (a failure leaves it as it was).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -60,37 +61,38 @@ void runCases(const std::vector<WriterCase>& cases) {
     EXPECT_EQ(console.out, c.out);
     EXPECT_EQ(console.err, c.err);
     auto found = files.files.find(c.file);
-    EXPECT_EQ(found == files.files.end() ? std::string(kMissing) : found->second, c.after);
+    const std::string after = found == files.files.end() ? std::string(kMissing) : found->second;
+    EXPECT_EQ(after, c.after);
+    // The run saves the version file only after a written target: a writer
+    // must never claim a write that did not happen, nor hide one.
+    EXPECT_EQ(outcome.written, after != c.before);
   }
 }
-
-constexpr TargetOutcome kDone = TargetOutcome::kDone;
-constexpr TargetOutcome kFatal = TargetOutcome::kFatal;
 
 TEST(Writers, Npm) {
   const std::string head = "changing npm version\n";
   const std::string manifest = R"({"version": "0.0.0", "name": "a"})";
   const std::string stamped = R"({"name":"a","version":"1.2.3-beta"})";
   runCases({
-      {"stamped in compact form", SetNpmVersion, "package.json", "", manifest, {}, kDone, head, "",
+      {"stamped in compact form", SetNpmVersion, "package.json", "", manifest, {}, kStamped, head, "",
        stamped},
-      {"missing file", SetNpmVersion, "package.json", "", kMissing, {}, kDone,
+      {"missing file", SetNpmVersion, "package.json", "", kMissing, {}, kNotWritten,
        head + "can't find npm file: package.json", "", kMissing},
       {"unreadable", SetNpmVersion, "package.json", "", manifest,
-       readFails("package.json", FileStep::kOpen, "Permission denied"), kDone,
+       readFails("package.json", FileStep::kOpen, "Permission denied"), kNotWritten,
        head + "failed opening file: open package.json: Permission denied", "", manifest},
-      {"not JSON", SetNpmVersion, "package.json", "", "{", {}, kDone,
+      {"not JSON", SetNpmVersion, "package.json", "", "{", {}, kNotWritten,
        head + "failed unmarshall json: unexpected end of JSON input", "", "{"},
-      {"no version member", SetNpmVersion, "package.json", "", R"({"name":"a"})", {}, kDone,
+      {"no version member", SetNpmVersion, "package.json", "", R"({"name":"a"})", {}, kNotWritten,
        head + "version field not present\n", "", R"({"name":"a"})"},
       {"cannot be opened for writing", SetNpmVersion, "package.json", "", manifest,
-       writeFails("package.json", FileStep::kOpen, "Permission denied"), kDone,
+       writeFails("package.json", FileStep::kOpen, "Permission denied"), kNotWritten,
        head + "failed writing json: open package.json: Permission denied", "", manifest},
       {"write fails", SetNpmVersion, "package.json", "", manifest,
-       writeFails("package.json", FileStep::kWrite, "No space left on device"), kDone,
+       writeFails("package.json", FileStep::kWrite, "No space left on device"), kNotWritten,
        head + "failed writing json: write package.json: No space left on device", "", manifest},
       {"flush fails", SetNpmVersion, "package.json", "", manifest,
-       writeFails("package.json", FileStep::kFsync, "Input/output error"), kDone,
+       writeFails("package.json", FileStep::kFsync, "Input/output error"), kNotWritten,
        head + "failed writing json: fsync package.json: Input/output error", "", manifest},
   });
 }
@@ -99,18 +101,18 @@ TEST(Writers, GoRes) {
   const std::string head = "changing go-winres version\n";
   const std::string doc = R"({"c":"0","a":{"b":"0"}})";
   runCases({
-      {"every path stamped", SetGoResVersion, "winres.json", "a/b,c", doc, {}, kDone,
+      {"every path stamped", SetGoResVersion, "winres.json", "a/b,c", doc, {}, kStamped,
        head + "\n\n", "", R"({"a":{"b":"1.2.3-beta"},"c":"1.2.3-beta"})"},
       {"a path that cannot be followed is skipped", SetGoResVersion, "winres.json", "a/x,c/d,c",
-       doc, {}, kDone,
+       doc, {}, kStampedInPart,
        head + "can't find key x for property a/x\ncan't find key c for property c/d\n\n", "",
        R"({"a":{"b":"0"},"c":"1.2.3-beta"})"},
-      {"no property", SetGoResVersion, "winres.json", "", doc, {}, kDone,
+      {"no property", SetGoResVersion, "winres.json", "", doc, {}, kNotWritten,
        head + "no property found\n", "", doc},
-      {"missing file", SetGoResVersion, "winres.json", "a/b", kMissing, {}, kDone,
+      {"missing file", SetGoResVersion, "winres.json", "a/b", kMissing, {}, kNotWritten,
        head + "can't find gores file: winres.json", "", kMissing},
       {"write fails", SetGoResVersion, "winres.json", "a/b", doc,
-       writeFails("winres.json", FileStep::kRename, "Input/output error"), kDone,
+       writeFails("winres.json", FileStep::kRename, "Input/output error"), kNotWritten,
        head + "\nfailed writing json: rename winres.json: Input/output error", "", doc},
   });
 }
@@ -126,19 +128,19 @@ TEST(Writers, VisualStudio) {
       "<Project><PropertyGroup><Version>1\n<x></Version></PropertyGroup></Project>";
   const std::string lateDeclaration = "\xEF\xBB\xBF\r\n<?xml version=\"1.0\"?><Project/>";
   runCases({
-      {"stamped", SetVisualStudioVersion, "app.csproj", "", project, {}, kDone, head, "", stamped},
-      {"missing file", SetVisualStudioVersion, "app.csproj", "", kMissing, {}, kDone,
+      {"stamped", SetVisualStudioVersion, "app.csproj", "", project, {}, kStamped, head, "", stamped},
+      {"missing file", SetVisualStudioVersion, "app.csproj", "", kMissing, {}, kNotWritten,
        head + "can't find vs file: app.csproj", "", kMissing},
       {"cannot be opened: fatal", SetVisualStudioVersion, "app.csproj", "", project,
        readFails("app.csproj", FileStep::kOpen, "Permission denied"), kFatal, head,
        "<TS> open app.csproj: Permission denied\n", project},
       {"a directory: a reading error", SetVisualStudioVersion, "app.csproj", "", kMissing,
-       isDirectory("app.csproj"), kDone, head,
+       isDirectory("app.csproj"), kNotWritten, head,
        "<TS> error getting token: read app.csproj: Is a directory\n", kMissing},
-      {"reader error while copying", SetVisualStudioVersion, "app.csproj", "", badEntity, {}, kDone,
+      {"reader error while copying", SetVisualStudioVersion, "app.csproj", "", badEntity, {}, kNotWritten,
        head, "<TS> error getting token: XML syntax error on line 2: invalid character entity &nbsp;\n",
        badEntity},
-      {"reader error in a Version", SetVisualStudioVersion, "app.csproj", "", badVersion, {}, kDone,
+      {"reader error in a Version", SetVisualStudioVersion, "app.csproj", "", badVersion, {}, kNotWritten,
        head + "error decoding xml: XML syntax error on line 2: element <x> closed by </Version>\r\n",
        "", badVersion},
       {"writer refusal: fatal", SetVisualStudioVersion, "app.csproj", "", lateDeclaration, {},
@@ -147,10 +149,10 @@ TEST(Writers, VisualStudio) {
        "token written\n",
        lateDeclaration},
       {"write fails", SetVisualStudioVersion, "app.csproj", "", project,
-       writeFails("app.csproj", FileStep::kRename, "Input/output error"), kDone,
+       writeFails("app.csproj", FileStep::kRename, "Input/output error"), kNotWritten,
        head + "failed writing xml: rename app.csproj: Input/output error", "", project},
       {"cannot be opened for writing", SetVisualStudioVersion, "app.csproj", "", project,
-       writeFails("app.csproj", FileStep::kOpen, "Read-only file system"), kDone,
+       writeFails("app.csproj", FileStep::kOpen, "Read-only file system"), kNotWritten,
        head + "failed writing xml: open app.csproj: Read-only file system", "", project},
   });
 }
@@ -161,20 +163,20 @@ TEST(Writers, InnoSetup) {
   const std::string stamped =
       ";version number set by Quillbrookstamp.\r\n#define AppVersion \"1.2.3-beta\"\r\n";
   runCases({
-      {"stamped", SetInnoSetupVersion, "setup.iss", "AppVersion", script, {}, kDone, head, "",
+      {"stamped", SetInnoSetupVersion, "setup.iss", "AppVersion", script, {}, kStamped, head, "",
        stamped},
-      {"no property", SetInnoSetupVersion, "setup.iss", "", script, {}, kDone,
+      {"no property", SetInnoSetupVersion, "setup.iss", "", script, {}, kNotWritten,
        head + "property not set.\n", "", script},
-      {"missing file", SetInnoSetupVersion, "setup.iss", "AppVersion", kMissing, {}, kDone,
+      {"missing file", SetInnoSetupVersion, "setup.iss", "AppVersion", kMissing, {}, kNotWritten,
        head + "can't find inno setup file: setup.iss", "", kMissing},
       {"unreadable", SetInnoSetupVersion, "setup.iss", "AppVersion", script,
-       readFails("setup.iss", FileStep::kRead, "Input/output error"), kDone,
+       readFails("setup.iss", FileStep::kRead, "Input/output error"), kNotWritten,
        head + "failed opening file: read setup.iss: Input/output error", "", script},
       {"cannot be opened for writing: fatal", SetInnoSetupVersion, "setup.iss", "AppVersion",
        script, writeFails("setup.iss", FileStep::kOpen, "Permission denied"), kFatal, head,
        "<TS> failed creating file: open setup.iss: Permission denied\n", script},
       {"flush fails", SetInnoSetupVersion, "setup.iss", "AppVersion", script,
-       writeFails("setup.iss", FileStep::kFsync, "Input/output error"), kDone,
+       writeFails("setup.iss", FileStep::kFsync, "Input/output error"), kNotWritten,
        head + "failed writing iss file: fsync setup.iss: Input/output error", "", script},
   });
 }
@@ -183,25 +185,25 @@ TEST(Writers, TextLine) {
   const std::string head = "changing txt version\n";
   const std::string text = "one\ntwo\nthree\n";
   runCases({
-      {"line replaced", SetTxtVersion, "notes.txt", "1,v=%s", text, {}, kDone,
+      {"line replaced", SetTxtVersion, "notes.txt", "1,v=%s", text, {}, kStamped,
        head + "1,v=%s\n", "", "one\nv=1.2.3\nthree\n"},
       {"a second comma ends the template", SetTxtVersion, "notes.txt", "3,[%s],rest", text, {},
-       kDone, head + "3,[%s],rest\n", "", "one\ntwo\nthree\n[1.2.3]"},
-      {"no property", SetTxtVersion, "notes.txt", "", text, {}, kDone,
+       kStamped, head + "3,[%s],rest\n", "", "one\ntwo\nthree\n[1.2.3]"},
+      {"no property", SetTxtVersion, "notes.txt", "", text, {}, kNotWritten,
        head + "no property found\n", "", text},
-      {"bad index", SetTxtVersion, "notes.txt", "x,%s", text, {}, kDone,
+      {"bad index", SetTxtVersion, "notes.txt", "x,%s", text, {}, kNotWritten,
        head + "ParseInt: parsing \"x\": invalid syntax\n", "", text},
-      {"no template", SetTxtVersion, "notes.txt", "1", text, {}, kDone,
+      {"no template", SetTxtVersion, "notes.txt", "1", text, {}, kNotWritten,
        head + "1\nno template found in property \"1\"\n", "", text},
-      {"out of range", SetTxtVersion, "notes.txt", "9,%s", text, {}, kDone,
+      {"out of range", SetTxtVersion, "notes.txt", "9,%s", text, {}, kNotWritten,
        head + "9,%s\nline 9 is out of range: the file has 4 lines\n", "", text},
-      {"missing file", SetTxtVersion, "notes.txt", "1,%s", kMissing, {}, kDone,
+      {"missing file", SetTxtVersion, "notes.txt", "1,%s", kMissing, {}, kNotWritten,
        head + "1,%s\nopen notes.txt: No such file or directory\n", "", kMissing},
       {"cannot be opened for writing: a plain line", SetTxtVersion, "notes.txt", "1,%s", text,
-       writeFails("notes.txt", FileStep::kOpen, "Permission denied"), kDone,
+       writeFails("notes.txt", FileStep::kOpen, "Permission denied"), kNotWritten,
        head + "1,%s\nopen notes.txt: Permission denied\n", "", text},
       {"write fails", SetTxtVersion, "notes.txt", "1,%s", text,
-       writeFails("notes.txt", FileStep::kWrite, "No space left on device"), kDone,
+       writeFails("notes.txt", FileStep::kWrite, "No space left on device"), kNotWritten,
        head + "1,%s\nfailed writing txt file: write notes.txt: No space left on device", "", text},
   });
 }
@@ -209,18 +211,18 @@ TEST(Writers, TextLine) {
 TEST(Writers, TemplateFileAndVersionDocument) {
   runCases({
       {"template written with escapes", SetInoVersion, "version.h", "#define V \"%s\"\\r\\n",
-       kMissing, {}, kDone, "changing ino version\n#define V \"%s\"\r\n\n", "",
+       kMissing, {}, kStamped, "changing ino version\n#define V \"%s\"\r\n\n", "",
        "#define V \"1.2.3\"\r\n"},
-      {"template: no property", SetInoVersion, "version.h", "", "old", {}, kDone,
+      {"template: no property", SetInoVersion, "version.h", "", "old", {}, kNotWritten,
        "changing ino version\nno property found\n", "", "old"},
       {"template: write fails", SetInoVersion, "version.h", "%s", "old",
-       writeFails("version.h", FileStep::kRename, "Input/output error"), kDone,
+       writeFails("version.h", FileStep::kRename, "Input/output error"), kNotWritten,
        "changing ino version\n%s\nfailed writing json: rename version.h: Input/output error", "",
        "old"},
-      {"version document", SetGoVersion, "v.json", "", "old", {}, kDone, "changing go version\n",
+      {"version document", SetGoVersion, "v.json", "", "old", {}, kStamped, "changing go version\n",
        "", R"({"Major":1,"Minor":2,"Patch":3,"Special":"beta"})"},
       {"version document: write fails", SetGoVersion, "v.json", "", "old",
-       writeFails("v.json", FileStep::kOpen, "Permission denied"), kDone,
+       writeFails("v.json", FileStep::kOpen, "Permission denied"), kNotWritten,
        "changing go version\nfailed writing json: open v.json: Permission denied", "", "old"},
   });
 }

@@ -38,10 +38,12 @@ VersionLoad loadYamlFile(const std::string& path, versionConfig* record,
   return clean ? VersionLoad::kClean : VersionLoad::kUnclean;
 }
 
-void saveYamlFile(const std::string& path, const versionConfig& record,
+bool saveYamlFile(const std::string& path, const versionConfig& record,
                   platform::Console& console, platform::Files& files) {
   platform::FileError err;
   if (!files.replaceFileContents(path, encodeVersionYaml(record), &err)) {
     console.writeStdout(marshalingMessage(err));
+    return false;
   }
+  return true;
 }

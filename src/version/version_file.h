@@ -17,7 +17,7 @@
 enum class VersionLoad {
   kClean,       // the file was read and decoded whole
   kUnclean,     // read, but its content did not decode: it must not be saved over
-  kUnreadable,  // the file could not be read: the run ends with status 0
+  kUnreadable,  // the file could not be read (or created): the run ends here
 };
 
 // Reads the file at `path` into `*record`, then prints "actual Version: ...".
@@ -32,8 +32,8 @@ VersionLoad loadYamlFile(const std::string& path, versionConfig* record,
 
 // Writes `record` to the file at `path`, replacing its whole content safely
 // (a failed save leaves the old content whole). A failure prints "error
-// marshaling version. ..." and returns.
-void saveYamlFile(const std::string& path, const versionConfig& record,
+// marshaling version. ..." and returns false.
+bool saveYamlFile(const std::string& path, const versionConfig& record,
                   platform::Console& console, platform::Files& files);
 
 #endif  // QBS_VERSION_VERSION_FILE_H_
