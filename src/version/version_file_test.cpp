@@ -91,14 +91,14 @@ TEST(VersionFile, SaveFailuresKeepTheOldContent) {
     FakeFiles files;
     files.files[kPath] = kFresh;
     files.failWrite(kPath, c.step, c.description);
-    saveYamlFile(kPath, record, console, files);
+    EXPECT_FALSE(saveYamlFile(kPath, record, console, files));
     EXPECT_EQ(console.out, c.out);
     EXPECT_EQ(files.files[kPath], kFresh);
   }
   FakeConsole console;
   FakeFiles files;
   files.files[kPath] = kFresh;
-  saveYamlFile(kPath, record, console, files);
+  EXPECT_TRUE(saveYamlFile(kPath, record, console, files));
   EXPECT_EQ(console.out, "");
   EXPECT_EQ(files.files[kPath], kSaved);
 }
