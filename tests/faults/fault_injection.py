@@ -11,7 +11,11 @@ every run:
   - no temporary file is left beside them;
   - a run that left a file at its old bytes said so (an error message with
     the injected error's text, or a non-zero status), unless the fault hit
-    the very writes that would have said it.
+    the very writes that would have said it;
+  - the status tells what happened: a run that reported a failure ended with
+    status 1, one that ended with 0 left every file new, and a target that
+    kept its old bytes kept version.yaml at its old bytes too (a failed stamp
+    uses up no version number).
 
 Usage: fault_injection.py --bin TOOL [--jobs N] [--quick]
 Exits 0 when every run keeps the promise; prints the runs that broke it.
@@ -205,6 +209,17 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
                         (status, output[-300:]))
     if status == "hung":
         return where, ["still running after 60 s"]
+    said_failure = (ERRORS[error].encode() in output
+                    or b"error reading version file" in output)
+    if said_failure and status != 1:
+        problems.append("a failure was reported but the status is %d: %r" %
+                        (status, output[-300:]))
+    if status == 0 and any(files.get(name, (None,))[0] != after[name][0] for name in after):
+        problems.append("status 0 but not every file is new: %r" % output[-300:])
+    target = kind[2]
+    if (target is not None and files.get(target, (None,))[0] == before[target][0]
+            and files.get("version.yaml", (None,))[0] != before["version.yaml"][0]):
+        problems.append("the target kept its old bytes but version.yaml was saved")
     if status < 0 or status in (134, 135, 139):
         problems.append("died with status %d" % status)
     return where, problems
