@@ -157,7 +157,8 @@ cat "$work/layout.txt"
 passed=$((passed + $(grep -c '^ok ' "$work/layout.txt" || true)))
 failed=$((failed + $(grep -c '^FAIL ' "$work/layout.txt" || true)))
 
-# Every binary of every package, unpacked into one folder.
+# Every binary of every package, unpacked into one folder (the main npm
+# package holds the node launcher only).
 bins=$work/bins
 mkdir -p "$bins"
 for p in "$pkgs"/*.nupkg "$pkgs"/*-win64.zip; do
@@ -173,7 +174,8 @@ while IFS= read -r -d '' f; do
     *.exe) check "stripped: ${f#"$bins"/}" pe_stripped "$f" ;;
     *) check "stripped: ${f#"$bins"/}" elf_stripped "$f" ;;
   esac
-done < <(find "$bins" -type f \( -name quillbrookstamp -o -name quillbrookstamp.exe \) -print0)
+done < <(find "$bins" -type f \( -name quillbrookstamp -o -name quillbrookstamp.exe \) \
+           -not -path "$bins/quillbrookstamp-$version.tgz/*" -print0)
 
 echo "== the .exe of the win-x64 .NET package and of the npm win32-x64 package, under wine"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -287,7 +289,10 @@ for args in "-i -p rc.1 -e npm -f package.json" "--no-such-option" "-e"; do
     bindir=$work/bare
     [ $via = launcher ] && bindir=$b/node_modules/.bin
     # shellcheck disable=SC2086 # the arguments are split on purpose
-    (cd "$d" && PATH=$bindir:$PATH quillbrookstamp $args >"$work/$via.out" 2>"$work/$via.err"; echo $? >"$work/$via.status")
+    status=0
+    (cd "$d" && PATH=$bindir:$PATH exec quillbrookstamp $args >"$work/$via.out" 2>"$work/$via.err") \
+      || status=$?
+    echo "$status" >"$work/$via.status"
     cat "$d/package.json" "$d/version.yaml" >"$work/$via.files" 2>/dev/null || true
   done
   check "launcher = bare tool (stdout, stderr, status, files): $args" \
