@@ -15,7 +15,10 @@ packages. DIR receives:
   quillbrookstamp-VERSION.tgz               npm package with the launcher
   quillbrookstamp-PLATFORM-VERSION.tgz      npm package per platform (os, cpu)
 
-Every package carries LICENSE and README.md.
+Every package carries LICENSE and README.md. The files of the npm package
+`quillbrookstamp` (the launcher, its install script) are those of
+packaging/npm/quillbrookstamp/, whose package.json holds a placeholder
+version; the platform packages are made here.
 """
 import argparse, json, os, shutil, subprocess, sys, tempfile, zipfile
 
