@@ -331,15 +331,17 @@ deb=$pkgs/quillbrookstamp_${version%%-*}_amd64.deb
 if dpkg-query -W -f='${Status}' quillbrookstamp 2>/dev/null | grep -q "install ok installed"; then
   bad "quillbrookstamp is installed on this machine already; the .deb is not tried over it"
 else
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   check "apt install ./quillbrookstamp_*_amd64.deb" \
-    env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
   same "on PATH" /usr/bin/quillbrookstamp "$(command -v quillbrookstamp || true)"
   d=$(mktemp -d "$work/deb.XXXXXX")
   (cd "$d" && quillbrookstamp -i >/dev/null) || true
   same "the installed tool bumps" 2 "$(patch_of "$d")"
   check "man quillbrookstamp finds the page" sh -c "man -w quillbrookstamp | grep -q '/usr/share/man/man1/quillbrookstamp.1'"
   check "the manual page names the version" sh -c "man quillbrookstamp 2>/dev/null | grep -q 'quillbrookstamp ${version%%-*}'"
-  check "apt remove" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quillbrookstamp
+  check "apt remove" $sudo env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quillbrookstamp
 fi
 
 echo "$passed passed, $failed failed"
