@@ -213,8 +213,11 @@ else
   </packageSources>
 </configuration>
 EOF
+  # --version: the version just built, also when it is a prerelease (which
+  # the SDK does not pick without being asked).
   check "dotnet tool install --tool-path" \
-    dotnet tool install --tool-path "$work/dotnet-tools" --configfile "$work/nuget.config" quillbrookstamp
+    dotnet tool install --tool-path "$work/dotnet-tools" --configfile "$work/nuget.config" \
+      --version "$version" quillbrookstamp
   d=$(mktemp -d "$work/dotnet.XXXXXX")
   (cd "$d" && "$work/dotnet-tools/quillbrookstamp" -i >/dev/null) || true
   same "the --tool-path command bumps" 2 "$(patch_of "$d")"
@@ -226,7 +229,8 @@ EOF
   cp "$work/nuget.config" "$p/nuget.config"
   printf 'major: 2\nminor: 3\npatch: 4\nprerelease: ""\n' >"$p/version.yaml"
   check "dotnet new tool-manifest" sh -c "cd '$p' && dotnet new tool-manifest"
-  check "dotnet tool install (local manifest)" sh -c "cd '$p' && dotnet tool install quillbrookstamp"
+  check "dotnet tool install (local manifest)" \
+    sh -c "cd '$p' && dotnet tool install --version '$version' quillbrookstamp"
   check "dotnet new console (offline)" sh -c "cd '$p' && dotnet new console -n app -o app --no-restore"
   sed -i 's|<OutputType>Exe</OutputType>|<OutputType>Exe</OutputType>\n    <Version>1.0.0</Version>|' "$p/app/app.csproj"
   cat >"$p/app/Program.cs" <<'EOF'
