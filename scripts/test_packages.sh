@@ -269,12 +269,13 @@ npm_install() {
 a=$work/npm-linked
 mkdir -p "$a"
 (cd "$a" && npm init -y >/dev/null)
+printf 'major: 1\nminor: 0\npatch: 0\nprerelease: ""\n' >"$a/version.yaml"
 check "npm install (with the postinstall)" npm_install "$a"
 check "the postinstall put the native binary in place of the launcher" \
   sh -c "head -c 4 '$a/node_modules/.bin/quillbrookstamp' | grep -q ELF"
 check "npx quillbrookstamp -i -e npm -f package.json" \
   sh -c "cd '$a' && npx --offline quillbrookstamp -i -e npm -f package.json"
-same "npm pkg get version" '"0.0.2"' "$(cd "$a" && npm pkg get version)"
+same "npm pkg get version" '"1.0.1"' "$(cd "$a" && npm pkg get version)"
 
 b=$work/npm-launcher
 mkdir -p "$b"
