@@ -18,6 +18,11 @@ cpack_quiet() {
 }
 # Rebuild first, so that the package holds the current tool.
 ninja -C "$linux" quillbrookstamp
+# --- the version is version.yaml's: stamped into cmake/version.cmake (and
+# the manual page) with the tool just built; building again takes it up.
+"$root/scripts/stamp_version.sh" "$linux/quillbrookstamp"
+ninja -C "$linux" quillbrookstamp >/dev/null
+# --- end of version stamp
 cpack_quiet "$linux"
 ninja -C "$windows" quillbrookstamp.exe
 cpack_quiet "$windows"

@@ -104,9 +104,11 @@ static_assert(kPieceRoom <= Output::kSmallBufferBytes);
 // before `stop` is completed past it) and returns where it stopped. `valid`
 // tells that the text is known to be valid UTF-8; bytes up to `readable`
 // (at least `e`) may be loaded. `*out` has room for 6 bytes per input byte
-// and 32 more.
+// and 32 more. (`readable` is used only where SSE2 is, as on x64; not on
+// arm64.)
 const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t* e,
-                            const uint8_t* readable, bool valid, char** out) {
+                            [[maybe_unused]] const uint8_t* readable, bool valid,
+                            char** out) {
   char* o = *out;
   while (p < stop) {
 #if defined(__SSE2__)
