@@ -204,6 +204,10 @@ else
   # Installed packages go to a private folder, never to the user's cache, so
   # a package of the same version built earlier is not taken instead.
   export NUGET_PACKAGES=$work/nuget-packages
+  # The SDK's per-user state (its cache of where each local tool's command
+  # is) in a private folder too: one left by an earlier run points into a
+  # folder that is gone, and `dotnet tool run` then refuses the tool.
+  export DOTNET_CLI_HOME=$work/dotnet-home
   cat >"$work/nuget.config" <<EOF
 <?xml version="1.0" encoding="utf-8"?>
 <configuration>
