@@ -6,12 +6,13 @@ input (copied and flushed to disk before the clock starts). Beside the
 commands given, every round also runs the durable replace of the file,
     cp F r.tmp && sync r.tmp && mv r.tmp F && sync .
 the least that any safe replacement of F costs. Peak memory is each run's
-maximum resident set as the kernel reports it to wait4 (the figure
-/usr/bin/time -v prints).
+maximum resident set as /usr/bin/time reports it (the figure of
+/usr/bin/time -v).
 
 Usage: alternate.py --input SRC --file F [--runs N] [--warmup N]
                     NAME=COMMAND ...
-COMMAND is run by the shell in the current directory, where F is made.
+COMMAND is run by the shell in the current directory, where F (and the
+scratch file peak.kib) are made.
 Prints, per command, the median time, its ratio to the durable replace's
 median, and the median peak memory as a multiple of the input's size.
 """
@@ -26,14 +27,16 @@ import time
 
 def run(command):
     """Wall time in seconds and peak RSS in KiB of one shell command."""
+    # /usr/bin/time starts the command from a small process of its own, so
+    # the figure is the command's, not that of this script forked.
     start = time.perf_counter()
-    proc = subprocess.Popen(command, shell=True, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
+    status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak.kib", "sh", "-c", command],
+                            stdout=subprocess.DEVNULL).returncode
     elapsed = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        sys.exit("%r failed with status %d" % (command, proc.returncode))
-    return elapsed, usage.ru_maxrss
+    if status != 0:
+        sys.exit("%r failed with status %d" % (command, status))
+    with open("peak.kib") as f:
+        return elapsed, int(f.read().split()[-1])
 
 
 def fresh(src, dest):
