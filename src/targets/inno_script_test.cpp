@@ -122,7 +122,6 @@ TEST(StampInnoScript, LongLinesComeBackWhole) {
             std::string(kMarker) + "#define V \"2\"\r\n" + longLine + "\r\n");
 }
 
-
 // The new script goes out in pieces: runs of unchanged lines straight from
 // the script, changed lines gathered in blocks. On a script much larger
 // than a block, with lines of every kind and size mixed, the sink gets the

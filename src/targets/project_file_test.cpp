@@ -120,9 +120,8 @@ TEST(ProjectFileTest, OutcomeDoesNotDependOnTheSink) {
     support::ByteBuffer whole;
     const ProjectRewrite want = rewriteProjectFile(c.input, "1.2.3", &whole);
     RefusingSink none(0), some(whole.size() / 2);
-    for (support::ByteSink* sink : {static_cast<support::ByteSink*>(nullptr),
-                                    static_cast<support::ByteSink*>(&none),
-                                    static_cast<support::ByteSink*>(&some)}) {
+    support::ByteSink* const sinks[] = {nullptr, &none, &some};
+    for (support::ByteSink* sink : sinks) {
       const ProjectRewrite got = rewriteProjectFile(c.input, "1.2.3", sink);
       EXPECT_EQ(got.outcome, want.outcome) << c.what;
       EXPECT_EQ(got.error, want.error) << c.what;

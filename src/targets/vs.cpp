@@ -41,8 +41,8 @@ TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& 
   std::unique_ptr<platform::FileWriter> file = files.replace(path, &writeErr);
   std::optional<ReplacementSink> sink;
   if (file != nullptr) sink.emplace(file.get());
-  ProjectRewrite rewrite = rewriteProjectFile(
-      input.view(), r.version.SemanticStringWOPrerelease(), sink ? &*sink : nullptr);
+  ProjectRewrite rewrite = rewriteProjectFile(input.view(), r.version.SemanticStringWOPrerelease(),
+                                              sink ? &*sink : nullptr);
   switch (rewrite.outcome) {
     case ProjectRewrite::Outcome::kDone:
       break;
