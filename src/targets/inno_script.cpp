@@ -1,6 +1,6 @@
 #include "targets/inno_script.h"
 
-#include "support/large_vector.h"
+#include "support/byte_sink.h"
 #include "targets/byte_order_mark.h"
 #include "targets/lines.h"
 #include "text/case_fold.h"
@@ -11,17 +11,50 @@ namespace {
 constexpr std::string_view kDefine = "#define";
 constexpr std::string_view kLineEnd = "\r\n";
 
-void appendDefine(std::string* out, std::string_view name, std::string_view version) {
-  out->append(kMarkerLine);
-  out->append(kLineEnd);
-  out->append(kDefine);
-  out->push_back(' ');
-  out->append(name);
-  out->append(" \"");
-  out->append(version);
-  out->push_back('"');
-  out->append(kLineEnd);
-}
+// Gathers the small pieces of the new script (lines that change and their
+// line ends) and hands them to the sink in blocks; a long piece, such as a
+// run of unchanged lines, goes to the sink as it is, after what was
+// gathered before it.
+class Output {
+ public:
+  explicit Output(support::ByteSink* out) : out_(out) { pending_.reserve(kBlockBytes); }
+
+  void put(std::string_view bytes) {
+    if (bytes.size() > kBlockBytes - pending_.size()) {
+      flush();
+      if (bytes.size() >= kBlockBytes) return hand(bytes);
+    }
+    pending_.append(bytes);
+  }
+  void putDefine(std::string_view name, std::string_view version) {
+    put(kMarkerLine);
+    put(kLineEnd);
+    put(kDefine);
+    put(" ");
+    put(name);
+    put(" \"");
+    put(version);
+    put("\"");
+    put(kLineEnd);
+  }
+  // Hands on what is gathered; false when the sink refused any bytes.
+  bool flush() {
+    if (!pending_.empty()) hand(pending_);
+    pending_.clear();
+    return !refused_;
+  }
+
+ private:
+  static constexpr size_t kBlockBytes = size_t{64} << 10;
+
+  void hand(std::string_view bytes) {
+    if (!refused_ && !out_->write(bytes)) refused_ = true;
+  }
+
+  support::ByteSink* out_;
+  std::string pending_;
+  bool refused_ = false;
+};
 
 }  // namespace
 
@@ -35,8 +68,8 @@ bool defineNameOf(std::string_view line, std::string_view* name) {
   return true;
 }
 
-std::string stampInnoScript(std::string_view script, std::string_view name,
-                            std::string_view version) {
+bool writeStampedInnoScript(std::string_view script, std::string_view name,
+                            std::string_view version, support::ByteSink* sink) {
   // The first line begins after a byte-order mark, which stays in front of
   // everything, a new define on top included.
   const std::string_view mark = script.substr(0, byteOrderMarkSize(script));
@@ -50,8 +83,6 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
     if (defineNameOf(line, &defined) && text::equalFold(defined, name)) return Kind::kMatch;
     return Kind::kKeep;
   };
-  const size_t defineSize = kMarkerLine.size() + kLineEnd.size() + kDefine.size() + 1 +
-                            name.size() + 2 + version.size() + 1 + kLineEnd.size();
 
   // Whether the new define goes on top must be known before the first line
   // is written; a define usually stands near the top, so this walk is short.
@@ -61,19 +92,13 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
     found = kindOf(line) == Kind::kMatch;
   }
 
-  // Every line gets CR LF, so the result is at most the script, two bytes
-  // per line and the new defines. Reserved memory that stays unused is
-  // never touched, so the generous bound costs no physical memory.
-  const auto lineCount = static_cast<size_t>(lines::countPieces(script));
-  std::string out;
-  out.reserve(mark.size() + script.size() + 2 * lineCount + 4 * defineSize);
-  support::preferLargePages(out.data(), out.capacity());
-  out.append(mark);
-  if (!found) appendDefine(&out, name, version);
+  Output out(sink);
+  out.put(mark);
+  if (!found) out.putDefine(name, version);
   // Lines that come out byte for byte as they stand (kept, and already
   // ending in CR LF) are not copied one by one: they form a run of the
-  // script that is appended in one piece when a line that changes, or the
-  // end, is reached.
+  // script that goes out in one piece, straight from the script, when a
+  // line that changes, or the end, is reached.
   const char* runStart = script.data();
   const char* scriptEnd = script.data() + script.size();
   for (lines::LineReader reader(script); reader.next(&line);) {
@@ -83,21 +108,29 @@ std::string stampInnoScript(std::string_view script, std::string_view name,
         lineEnd[1] == '\n') {
       continue;
     }
-    out.append(runStart, static_cast<size_t>(line.data() - runStart));
+    out.put(std::string_view(runStart, static_cast<size_t>(line.data() - runStart)));
     switch (kind) {
       case Kind::kMarker:
         break;
       case Kind::kMatch:
-        appendDefine(&out, name, version);
+        out.putDefine(name, version);
         break;
       case Kind::kKeep:
-        out.append(line);
-        out.append(kLineEnd);
+        out.put(line);
+        out.put(kLineEnd);
         break;
     }
     runStart = script.data() + reader.position();
   }
-  out.append(runStart, static_cast<size_t>(scriptEnd - runStart));
+  out.put(std::string_view(runStart, static_cast<size_t>(scriptEnd - runStart)));
+  return out.flush();
+}
+
+std::string stampInnoScript(std::string_view script, std::string_view name,
+                            std::string_view version) {
+  std::string out;
+  support::StringSink sink(&out);
+  writeStampedInnoScript(script, name, version, &sink);
   return out;
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/byte_sink.h"
+
 namespace inno {
 
 // The marker comment put in front of every define the tool writes.
@@ -28,9 +30,16 @@ inline constexpr std::string_view kMarkerLine = ";version number set by Quillbro
 // empty ("#define  X": two blanks) and then matches nothing useful.
 bool defineNameOf(std::string_view line, std::string_view* name);
 
-// The new script for `script` (any bytes; lines as LineReader reads them)
-// with the define `name` set to `version`. `name` is written in its own
-// letter case, whatever the case found in the script.
+// Hands *out the new script for `script` (any bytes; lines as LineReader
+// reads them) with the define `name` set to `version`, in pieces as it is
+// made: runs of lines that stay as they are go out straight from `script`.
+// `name` is written in its own letter case, whatever the case found in the
+// script. Returns false when *out refused bytes; it is handed nothing more
+// after a refusal.
+bool writeStampedInnoScript(std::string_view script, std::string_view name,
+                            std::string_view version, support::ByteSink* out);
+
+// The same new script as a string, for small scripts and tests.
 std::string stampInnoScript(std::string_view script, std::string_view name,
                             std::string_view version);
 

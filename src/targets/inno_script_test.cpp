@@ -122,4 +122,34 @@ TEST(StampInnoScript, LongLinesComeBackWhole) {
             std::string(kMarker) + "#define V \"2\"\r\n" + longLine + "\r\n");
 }
 
+// The new script goes out in pieces: runs of unchanged lines straight from
+// the script, changed lines gathered in blocks. On a script much larger
+// than a block, with lines of every kind and size mixed, the sink gets the
+// same bytes in the same order as a line-by-line build of the result.
+TEST(WriteStampedInnoScript, LargeScriptsComeOutWholeAndInOrder) {
+  std::string script, want;
+  for (int i = 0; i < 40000; ++i) {
+    std::string line(static_cast<size_t>(i * 7 % 61), static_cast<char>('a' + i % 26));
+    if (i % 9000 == 0) line = std::string(70000 + i, 'L');  // longer than a block
+    if (i == 25000) {
+      script += "#define V \"0\"\n";
+      want += std::string(kMarker) + "#define V \"1.2.3\"\r\n";
+      continue;
+    }
+    script += line + (i % 3 == 0 ? "\n" : "\r\n");  // every third line changes
+    want += line + "\r\n";
+  }
+  std::string got;
+  support::StringSink sink(&got);
+  EXPECT_TRUE(inno::writeStampedInnoScript(script, "V", "1.2.3", &sink));
+  EXPECT_EQ(got, want);
+}
+
+TEST(WriteStampedInnoScript, ARefusedWriteIsReported) {
+  struct Refusing final : support::ByteSink {
+    bool write(std::string_view) override { return false; }
+  } refusing;
+  EXPECT_FALSE(inno::writeStampedInnoScript("#define V 1\r\n", "V", "2", &refusing));
+}
+
 }  // namespace

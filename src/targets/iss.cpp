@@ -1,7 +1,9 @@
 // The "iss" target writer: sets the version define of an installer script.
+#include <memory>
 #include <string>
 
 #include "targets/inno_script.h"
+#include "targets/replacement_sink.h"
 #include "targets/targets.h"
 
 TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& console,
@@ -19,22 +21,26 @@ TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& con
   }
   // The whole script is read before anything is written: a script that
   // could only be read in part is never written back.
-  std::string script;
+  platform::FileBytes script;
   platform::FileError err;
-  if (!files.readWholeFile(path, &script, &err)) {
+  if (!files.readFileBytes(path, &script, &err)) {
     console.writeStdout("failed opening file: " + err.text);
     return kNotWritten;
   }
-  const std::string stamped = inno::stampInnoScript(script, name, r.version.SemanticString());
-  std::string().swap(script);
 
-  if (!files.replaceFileContents(path, stamped, &err)) {
-    // A script that cannot be opened for writing ends the run; a failure
-    // after that leaves the old script whole and is reported.
-    if (err.step == platform::FileStep::kOpen) {
-      console.logLine("failed creating file: " + err.text);
-      return kFatal;
-    }
+  // A script that cannot be opened for writing ends the run; a failure
+  // after that leaves the old script whole and is reported. The new script
+  // goes straight into the replacement, its unchanged lines straight from
+  // the script read.
+  std::unique_ptr<platform::FileWriter> file = files.replace(path, &err);
+  if (file == nullptr) {
+    console.logLine("failed creating file: " + err.text);
+    return kFatal;
+  }
+  ReplacementSink sink(file.get());
+  inno::writeStampedInnoScript(script.view(), name, r.version.SemanticString(), &sink);
+  script = platform::FileBytes();
+  if (!sink.finish(&err) || !file->commit(&err)) {
     console.writeStdout("failed writing iss file: " + err.text);
     return kNotWritten;
   }

@@ -8,17 +8,37 @@ using xml::Token;
 using xml::TokenKind;
 using xml::XmlReader;
 
+namespace {
+
+// Stands between the XML writer and the caller's sink: it takes every byte,
+// so the writer never stops for a refusal, and hands bytes on only while
+// the caller's sink takes them.
+class UntilRefused final : public support::ByteSink {
+ public:
+  explicit UntilRefused(support::ByteSink* out) : out_(out) {}
+  bool write(std::string_view bytes) override {
+    if (out_ != nullptr && !out_->write(bytes)) out_ = nullptr;
+    return true;
+  }
+
+ private:
+  support::ByteSink* out_;
+};
+
+}  // namespace
+
 ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
-                                  support::ByteBuffer* out) {
+                                  support::ByteSink* out) {
   using Outcome = ProjectRewrite::Outcome;
   ProjectRewrite result;
+  UntilRefused sink(out);
   // A byte-order mark is the file's signature: it goes out first, and the
   // writer counts only what follows it, so an XML declaration right after
   // the mark is still the first token written.
   size_t mark = byteOrderMarkSize(input);
-  out->append(input.substr(0, mark));
+  if (mark != 0) sink.write(input.substr(0, mark));
   XmlReader reader(input.substr(mark));
-  xml::XmlWriter writer(out);
+  xml::XmlWriter writer(&sink);
   bool inPropertyGroup = false;
   Token token;
   std::string error;
@@ -70,6 +90,6 @@ ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view versi
       return fail(Outcome::kVersionError, error);
     }
   }
-  writer.flush();  // a ByteBuffer takes every byte
+  writer.flush();  // the sink takes every byte
   return result;
 }

@@ -21,11 +21,11 @@
 #include <string>
 #include <string_view>
 
-#include "support/byte_buffer.h"
+#include "support/byte_sink.h"
 
 struct ProjectRewrite {
   enum class Outcome {
-    kDone,          // *out holds the whole new document
+    kDone,          // *out was handed the whole new document
     kReadError,     // the reader failed while copying
     kVersionError,  // the reader failed inside a Version element being
                     // replaced, or the writer failed on its replacement
@@ -35,10 +35,15 @@ struct ProjectRewrite {
   std::string error;  // the reader's or writer's error text
 };
 
-// Rewrites the project file `input` into *out with `version` in its Version
-// elements. Unless the outcome is kDone, *out holds a partial document that
-// must not be used.
+// Rewrites the project file `input` with `version` in its Version elements,
+// handing the new document to *out in pieces as it is made, so it is never
+// held whole. Unless the outcome is kDone, *out was handed a partial
+// document that must not be used. The rewrite always runs to its end or to
+// its own error: once *out refuses bytes it is handed nothing more, and
+// with `out` null nothing is handed at all, so the outcome still tells
+// whether the document could be rewritten (the sink keeps its own account
+// of a refusal).
 ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
-                                  support::ByteBuffer* out);
+                                  support::ByteSink* out);
 
 #endif  // QBS_TARGETS_PROJECT_FILE_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/byte_buffer.h"
+
 namespace {
 
 using Outcome = ProjectRewrite::Outcome;
@@ -93,6 +95,37 @@ TEST(ProjectFileTest, Rewrite) {
     EXPECT_EQ(r.outcome, c.outcome) << c.what;
     EXPECT_EQ(c.outcome == Outcome::kDone ? std::string(out.view()) : r.error, c.expected)
         << c.what;
+  }
+}
+
+// A sink that takes `room` bytes and then refuses everything.
+class RefusingSink final : public support::ByteSink {
+ public:
+  explicit RefusingSink(size_t room) : room_(room) {}
+  bool write(std::string_view bytes) override {
+    if (bytes.size() > room_) return false;
+    room_ -= bytes.size();
+    return true;
+  }
+
+ private:
+  size_t room_;
+};
+
+// Where the output cannot be written (no sink, or one that refuses at once
+// or part way), the rewrite still runs to its end: the outcome and the
+// error are the document's, as with a sink that takes everything.
+TEST(ProjectFileTest, OutcomeDoesNotDependOnTheSink) {
+  for (const Case& c : kCases) {
+    support::ByteBuffer whole;
+    const ProjectRewrite want = rewriteProjectFile(c.input, "1.2.3", &whole);
+    RefusingSink none(0), some(whole.size() / 2);
+    support::ByteSink* const sinks[] = {nullptr, &none, &some};
+    for (support::ByteSink* sink : sinks) {
+      const ProjectRewrite got = rewriteProjectFile(c.input, "1.2.3", sink);
+      EXPECT_EQ(got.outcome, want.outcome) << c.what;
+      EXPECT_EQ(got.error, want.error) << c.what;
+    }
   }
 }
 

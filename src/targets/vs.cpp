@@ -1,10 +1,12 @@
 // env "vs": stamps the short version into the Version elements of the
 // MSBuild project file named by `file` (project_file.h), then replaces the
-// file safely. Nothing is written unless the whole new document was built.
+// file safely. Nothing is in place unless the whole new document was made.
+#include <memory>
+#include <optional>
 #include <string>
 
-#include "support/byte_buffer.h"
 #include "targets/project_file.h"
+#include "targets/replacement_sink.h"
 #include "targets/targets.h"
 
 TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& console,
@@ -29,13 +31,18 @@ TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& 
     return kNotWritten;
   }
 
-  // Reserved pages cost nothing until written, so room for some growth
-  // (empty-element tags written out in full, tabs as references) is cheap
-  // and spares a copy of the document.
-  support::ByteBuffer out;
-  out.reserve(input.size() + input.size() / 4 + 4096);
-  ProjectRewrite rewrite =
-      rewriteProjectFile(input.view(), r.version.SemanticStringWOPrerelease(), &out);
+  // The new document goes straight into the replacement as it is made, so
+  // it is never held whole in memory; nothing is in place before commit(),
+  // so a rewrite that fails part way leaves the file as it was. A
+  // replacement that cannot be opened, or a write that fails, does not stop
+  // the rewrite: a fault of the document is reported before one of the
+  // writing.
+  platform::FileError writeErr;
+  std::unique_ptr<platform::FileWriter> file = files.replace(path, &writeErr);
+  std::optional<ReplacementSink> sink;
+  if (file != nullptr) sink.emplace(file.get());
+  ProjectRewrite rewrite = rewriteProjectFile(input.view(), r.version.SemanticStringWOPrerelease(),
+                                              sink ? &*sink : nullptr);
   switch (rewrite.outcome) {
     case ProjectRewrite::Outcome::kDone:
       break;
@@ -50,8 +57,8 @@ TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& 
       return kFatal;
   }
   input = platform::FileBytes();  // the input is no longer needed
-  if (!files.replaceFileContents(path, out.view(), &err)) {
-    console.writeStdout("failed writing xml: " + err.text);
+  if (file == nullptr || !sink->finish(&writeErr) || !file->commit(&writeErr)) {
+    console.writeStdout("failed writing xml: " + writeErr.text);
     return kNotWritten;
   }
   return kStamped;

@@ -154,6 +154,23 @@ TEST(Writers, VisualStudio) {
       {"cannot be opened for writing", SetVisualStudioVersion, "app.csproj", "", project,
        writeFails("app.csproj", FileStep::kOpen, "Read-only file system"), kNotWritten,
        head + "failed writing xml: open app.csproj: Read-only file system", "", project},
+      {"a write fails while the document streams out", SetVisualStudioVersion, "app.csproj", "",
+       project, writeFails("app.csproj", FileStep::kWrite, "No space left on device"),
+       kNotWritten, head + "failed writing xml: write app.csproj: No space left on device", "",
+       project},
+      // The document is rewritten to its end whatever the writing does, so
+      // its own faults are reported first, fatal ones as fatal.
+      {"a reader error comes before an unwritable file", SetVisualStudioVersion, "app.csproj", "",
+       badEntity, writeFails("app.csproj", FileStep::kOpen, "Permission denied"),
+       kNotWritten, head,
+       "<TS> error getting token: XML syntax error on line 2: invalid character entity &nbsp;\n",
+       badEntity},
+      {"a writer refusal comes before an unwritable file", SetVisualStudioVersion, "app.csproj",
+       "", lateDeclaration, writeFails("app.csproj", FileStep::kOpen, "Read-only file system"),
+       kFatal, head,
+       "<TS> xml: cannot write processing instruction xml: an XML declaration must be the first "
+       "token written\n",
+       lateDeclaration},
   });
 }
 

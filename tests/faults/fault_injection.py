@@ -102,6 +102,13 @@ def kinds(large):
          big_json(160000)),
         ("txt-large", ["-i", "-e", "txt", "-f", "notes.txt", "-o", "1,Version %s"], "notes.txt",
          b"Notes\nVersion 1.0.0\n" + b"x" * 100 + b"\n" * (17 << 20) + b"end\n"),
+        # Project files and scripts stream into the replacement: large enough
+        # for many writes and several write-back steps.
+        ("vs-large", ["-i", "-e", "vs", "-f", "app.csproj"], "app.csproj",
+         b"<Project>\n  <PropertyGroup><Version>1.0.0</Version></PropertyGroup>\n"
+         + b'  <ItemGroup><None Include="a.txt" /></ItemGroup>\n' * (400 << 10) + b"</Project>\n"),
+        ("iss-large", ["-i", "-e", "iss", "-f", "setup.iss", "-o", "MyAppVersion"], "setup.iss",
+         b'#define MyAppVersion "1.0.0"\n' + b"[Files]\nSource: a\r\n" * (1 << 20)),
     ]
 
 
