@@ -1,8 +1,7 @@
 // The npm, go-winres and version JSON writers through the built tool: whole
-// runs over real files, including the failures that need a real file system
-// (a directory in place of the file, a write that fails after the open).
+// runs over real files. A directory in place of the file and a write that
+// fails after the open are in failures_e2e_test.cpp.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -12,14 +11,10 @@
 namespace {
 
 using testing_util::expectWriterCases;
-using testing_util::Restrictions;
-using testing_util::runRestricted;
 using testing_util::RunResult;
 using testing_util::runTool;
-using testing_util::shownArgs;
 using testing_util::TempDir;
 using testing_util::WriterCase;
-using testing_util::writerOutput;
 
 const char kVersionYaml[] = "major: 1\nminor: 2\npatch: 3\nprerelease: rc.1\n";
 const char kVersion[] = "1.2.3-rc.1";
@@ -70,57 +65,6 @@ TEST(JsonWriters, GoEscapesTheTag) {
   EXPECT_EQ(dir.read("v.json"),
             "{\"Major\":-1,\"Minor\":0,\"Patch\":7,"
             "\"Special\":\"a\\\"b\\\\c\\td\\u0001\xC3\xA9<\"}");
-}
-
-TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
-  static const struct {
-    std::vector<std::string> args;
-    const char* out;
-  } kCases[] = {
-      {{"--env", "npm", "--file", "t.json", "--prop", "a"},
-       "changing npm version\nfailed opening file: read t.json: Is a directory"},
-      {{"--env", "gores", "--file", "t.json", "--prop", "a"},
-       "changing go-winres version\nfailed opening file: read t.json: Is a directory"},
-      {{"--env", "go", "--file", "t.json"},
-       "changing go version\nfailed writing json: open t.json: Is a directory"},
-  };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", kVersionYaml);
-    ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
-    RunResult r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
-    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
-  }
-}
-
-TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
-  // A tag of control bytes grows sixfold when escaped, so the new content
-  // passes the file size limit: the write fails part way and the old bytes
-  // must survive whole.
-  const std::string before = "{\"version\":\"0\"}";
-  std::string tag;
-  for (int i = 0; i < 100; ++i) tag += "\\x01";
-  struct {
-    std::vector<std::string> args;
-    const char* out;
-  } kCases[] = {
-      {{"--env", "npm", "--file", "t.json"},
-       "changing npm version\nfailed writing json: write t.json: File too large"},
-      {{"--env", "gores", "--file", "t.json", "--prop", "version"},
-       "changing go-winres version\n\nfailed writing json: write t.json: File too large"},
-      {{"--env", "go", "--file", "t.json"},
-       "changing go version\nfailed writing json: write t.json: File too large"},
-  };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", "major: 1\nminor: 2\npatch: 3\nprerelease: \"" + tag + "\"\n");
-    dir.write("t.json", before);
-    RunResult r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 400});
-    EXPECT_EQ(r.status, 0) << shownArgs(c.args);
-    EXPECT_EQ(writerOutput(r, "1.2.3-" + std::string(100, '\x01')), c.out) << shownArgs(c.args);
-    EXPECT_EQ(dir.read("t.json"), before) << shownArgs(c.args);
-  }
 }
 
 }  // namespace
