@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
+#include "json_large_documents.h"
 #include "tool_runner.h"
 
 namespace {
@@ -15,6 +17,7 @@ using testing_util::RunResult;
 using testing_util::runTool;
 using testing_util::TempDir;
 using testing_util::WriterCase;
+using testing_util::writerOutput;
 
 const char kVersionYaml[] = "major: 1\nminor: 2\npatch: 3\nprerelease: rc.1\n";
 const char kVersion[] = "1.2.3-rc.1";
@@ -65,6 +68,48 @@ TEST(JsonWriters, GoEscapesTheTag) {
   EXPECT_EQ(dir.read("v.json"),
             "{\"Major\":-1,\"Minor\":0,\"Patch\":7,"
             "\"Special\":\"a\\\"b\\\\c\\td\\u0001\xC3\xA9<\"}");
+}
+
+// A manifest large enough for every large-file path of the tool (the
+// reading in two halves, the helper that readies blocks, the encoding in two
+// halves, the writing on a helper thread) comes out as the plain path of the
+// engine writes it. (Under ThreadSanitizer, the tool's helpers are checked
+// here too: a report on standard error fails the run.)
+TEST(JsonWriters, LargeManifestGivesThePlainPathsBytes) {
+  std::string in = "{\n  \"name\": \"demo\",\n  \"version\": \"1.0.0\",\n  \"dependencies\": {";
+  for (int i = 0; in.size() < (12u << 20); ++i) {
+    in += i > 0 ? ",\n    " : "\n    ";
+    in += "\"dep-" + std::to_string(i) + "\": {\"version\": \"^" + std::to_string(i % 97) +
+          ".0.0\", \"dev\": " + (i % 3 == 0 ? "true" : "false") + ", \"n\": " +
+          std::to_string(i * 7.25) + "}";
+  }
+  in += "\n  }\n}\n";
+  json::Document doc;
+  std::string err;
+  ASSERT_TRUE(json::readJson(in, &doc, &err, testing_util::plain())) << err;
+  doc.setText(doc.findMember(doc.root(), "version"), kVersion);
+  std::string want;
+  ASSERT_TRUE(json::writeJson(doc, &want, &err, testing_util::plain())) << err;
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } kCases[] = {
+      {{"--env", "npm", "--file", "t.json"}, "changing npm version\n"},
+      {{"--env", "gores", "--file", "t.json", "--prop", "version"},
+       "changing go-winres version\n\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[1]);
+    TempDir dir;
+    dir.write("version.yaml", kVersionYaml);
+    dir.write("t.json", in);
+    RunResult r = runTool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(writerOutput(r, kVersion), c.out);
+    EXPECT_EQ(r.err, "");
+    std::string got = dir.read("t.json");
+    EXPECT_TRUE(got == want) << testing_util::firstDifference(got, want);
+  }
 }
 
 }  // namespace
