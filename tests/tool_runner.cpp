@@ -131,6 +131,11 @@ bool haveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 RunResult runUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs,
                          const std::vector<std::string>& args) {
   std::vector<std::string> strings{"strace", "-f", "-qq", "-o", "/dev/null"};
+  // The leak checker of a sanitizer build cannot work under ptrace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  strings.push_back("-E");
+  strings.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                    (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0");
   strings.insert(strings.end(), straceArgs.begin(), straceArgs.end());
   strings.push_back(QBS_TOOL_PATH);
   strings.insert(strings.end(), args.begin(), args.end());

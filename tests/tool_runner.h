@@ -65,6 +65,7 @@ bool haveStrace();
 // Like runTool, under `strace -f -qq -o /dev/null STRACE_ARGS` (the tool's
 // argv[0] is then its path): for faults injected at a chosen system call.
 // strace ends by the signal that ended the tool, so `signal` is the tool's.
+// A sanitizer build's leak checker is turned off for the tool.
 RunResult runUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs,
                          const std::vector<std::string>& args);
 
