@@ -12,5 +12,6 @@ import json, sys
 files = sorted({e["file"] for e in json.load(open(sys.argv[1])) if e["file"].startswith(sys.argv[2])})
 sys.stdout.write("\0".join(files))
 PY
-  xargs -0 -P "$(nproc)" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*'
+  xargs -0 -P "$(nproc)" -n 4 clang-tidy -p "$dir" --quiet --warnings-as-errors='*' 2>&1 |
+  { grep -v '^[0-9]* warnings\? generated\.$' || true; }
 echo "clang-tidy: no warnings"
