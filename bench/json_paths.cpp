@@ -53,5 +53,5 @@ int main(int argc, char** argv) {
   json::Value* version = doc.findMember(doc.root(), "version");
   if (version == nullptr) return 1;
   doc.setText(version, "1.2.3");
-  return storeJsonFile(console, files, argv[1], doc, options) ? 0 : 1;
+  return storeJsonFile(console, files, argv[1], doc, options).complete ? 0 : 1;
 }

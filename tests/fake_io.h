@@ -1,7 +1,10 @@
 // In-memory stand-ins for the console and the file system, so that the
 // target writers and the version file are tested without starting the tool.
 // Failures are injected per path and step, with the system's description,
-// and come back in the texts the real file system gives.
+// and come back in the texts the real file system gives. A replacement that
+// fails leaves in `files` what the real one leaves on disk: the old content
+// (none, for a file that was missing) when it fails before its rename, the
+// new content when it fails after it.
 #ifndef QBS_TESTS_FAKE_IO_H_
 #define QBS_TESTS_FAKE_IO_H_
 
@@ -43,10 +46,20 @@ class FakeFiles final : public platform::Files {
   void failRead(const std::string& path, platform::FileStep step, std::string description) {
     readFaults_[path] = {step, std::move(description)};
   }
-  // Makes replacing `path` fail at `step` (kOpen when it starts, kWrite on
-  // the first write, any later step at commit).
+  // Makes replacing `path` fail at `step`: kOpen when it starts, kWrite on
+  // the first write (later writes and the commit are then refused without
+  // an error of their own, as the real ones are), any other step at commit
+  // before the rename (the temporary file's owner, mode or flush, or the
+  // rename itself). The file keeps its old content.
   void failWrite(const std::string& path, platform::FileStep step, std::string description) {
-    writeFaults_[path] = {step, std::move(description)};
+    writeFaults_[path] = {step, std::move(description), false};
+  }
+  // Makes the commit of a replacement of `path` fail at `step` after its
+  // rename (the directory's flush, kFsync, or the close, kClose): the new
+  // content is in place, and the failure is reported.
+  void failAfterRename(const std::string& path, platform::FileStep step,
+                       std::string description) {
+    writeFaults_[path] = {step, std::move(description), true};
   }
 
   platform::PathStatus statusOf(const std::string& path) override {
@@ -88,15 +101,20 @@ class FakeFiles final : public platform::Files {
  private:
   struct Fault {
     platform::FileStep step = platform::FileStep::kOpen;
-    std::string description;  // empty: no fault
+    std::string description;   // empty: no fault
+    bool afterRename = false;  // a commit fault once the new content is in place
   };
 
+  // Collects the new content as the temporary file would and puts it in
+  // place at commit, failing where the fault says.
   class Writer final : public platform::FileWriter {
    public:
     Writer(FakeFiles* owner, std::string path, Fault fault)
         : owner_(owner), path_(std::move(path)), fault_(std::move(fault)) {}
     bool write(std::string_view data, platform::FileError* err) override {
+      if (failed_) return false;
       if (fault_.step == platform::FileStep::kWrite && !fault_.description.empty()) {
+        failed_ = true;
         *err = platform::FileError::of(fault_.step, path_, fault_.description);
         return false;
       }
@@ -104,11 +122,19 @@ class FakeFiles final : public platform::Files {
       return true;
     }
     bool commit(platform::FileError* err) override {
-      if (!fault_.description.empty()) {
+      if (failed_) return false;
+      failed_ = true;  // a replacement commits once
+      bool fails = !fault_.description.empty() && fault_.step != platform::FileStep::kWrite;
+      if (fails && !fault_.afterRename) {
         *err = platform::FileError::of(fault_.step, path_, fault_.description);
         return false;
       }
       owner_->files[path_] = std::move(content_);
+      if (fails) {
+        *err = platform::FileError::of(fault_.step, path_, fault_.description);
+        err->replaced = true;
+        return false;
+      }
       return true;
     }
 
@@ -117,6 +143,7 @@ class FakeFiles final : public platform::Files {
     std::string path_;
     Fault fault_;
     std::string content_;
+    bool failed_ = false;
   };
 
   bool readable(const std::string& path, platform::FileError* err) {

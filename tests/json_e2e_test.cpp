@@ -1,22 +1,20 @@
 // The npm, go-winres and version JSON writers through the built tool: whole
-// runs over real files, including the failures that need a real file system
-// (a directory in place of the file, a write that fails after the open).
+// runs over real files. A directory in place of the file and a write that
+// fails after the open are in failures_e2e_test.cpp.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "json/json.h"
+#include "json_large_documents.h"
 #include "tool_runner.h"
 
 namespace {
 
 using testing_util::expectWriterCases;
-using testing_util::Restrictions;
-using testing_util::runRestricted;
 using testing_util::RunResult;
 using testing_util::runTool;
-using testing_util::shownArgs;
 using testing_util::TempDir;
 using testing_util::WriterCase;
 using testing_util::writerOutput;
@@ -72,54 +70,45 @@ TEST(JsonWriters, GoEscapesTheTag) {
             "\"Special\":\"a\\\"b\\\\c\\td\\u0001\xC3\xA9<\"}");
 }
 
-TEST(JsonWriters, DirectoryInPlaceOfTheFile) {
-  static const struct {
+// A manifest large enough for every large-file path of the tool (the
+// reading in two halves, the helper that readies blocks, the encoding in two
+// halves, the writing on a helper thread) comes out as the plain path of the
+// engine writes it. (Under ThreadSanitizer, the tool's helpers are checked
+// here too: a report on standard error fails the run.)
+TEST(JsonWriters, LargeManifestGivesThePlainPathsBytes) {
+  std::string in = "{\n  \"name\": \"demo\",\n  \"version\": \"1.0.0\",\n  \"dependencies\": {";
+  for (int i = 0; in.size() < (12u << 20); ++i) {
+    in += i > 0 ? ",\n    " : "\n    ";
+    in += "\"dep-" + std::to_string(i) + "\": {\"version\": \"^" + std::to_string(i % 97) +
+          ".0.0\", \"dev\": " + (i % 3 == 0 ? "true" : "false") + ", \"n\": " +
+          std::to_string(i * 7.25) + "}";
+  }
+  in += "\n  }\n}\n";
+  json::Document doc;
+  std::string err;
+  ASSERT_TRUE(json::readJson(in, &doc, &err, testing_util::plain())) << err;
+  doc.setText(doc.findMember(doc.root(), "version"), kVersion);
+  std::string want;
+  ASSERT_TRUE(json::writeJson(doc, &want, &err, testing_util::plain())) << err;
+  const struct {
     std::vector<std::string> args;
     const char* out;
   } kCases[] = {
-      {{"--env", "npm", "--file", "t.json", "--prop", "a"},
-       "changing npm version\nfailed opening file: read t.json: Is a directory"},
-      {{"--env", "gores", "--file", "t.json", "--prop", "a"},
-       "changing go-winres version\nfailed opening file: read t.json: Is a directory"},
-      {{"--env", "go", "--file", "t.json"},
-       "changing go version\nfailed writing json: open t.json: Is a directory"},
+      {{"--env", "npm", "--file", "t.json"}, "changing npm version\n"},
+      {{"--env", "gores", "--file", "t.json", "--prop", "version"},
+       "changing go-winres version\n\n"},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[1]);
     TempDir dir;
     dir.write("version.yaml", kVersionYaml);
-    ASSERT_EQ(::mkdir(dir.file("t.json").c_str(), 0777), 0);
+    dir.write("t.json", in);
     RunResult r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 1) << shownArgs(c.args);
-    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
-  }
-}
-
-TEST(JsonWriters, FailedWriteKeepsTheOldContent) {
-  // A tag of control bytes grows sixfold when escaped, so the new content
-  // passes the file size limit: the write fails part way and the old bytes
-  // must survive whole.
-  const std::string before = "{\"version\":\"0\"}";
-  std::string tag;
-  for (int i = 0; i < 100; ++i) tag += "\\x01";
-  struct {
-    std::vector<std::string> args;
-    const char* out;
-  } kCases[] = {
-      {{"--env", "npm", "--file", "t.json"},
-       "changing npm version\nfailed writing json: write t.json: File too large"},
-      {{"--env", "gores", "--file", "t.json", "--prop", "version"},
-       "changing go-winres version\n\nfailed writing json: write t.json: File too large"},
-      {{"--env", "go", "--file", "t.json"},
-       "changing go version\nfailed writing json: write t.json: File too large"},
-  };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", "major: 1\nminor: 2\npatch: 3\nprerelease: \"" + tag + "\"\n");
-    dir.write("t.json", before);
-    RunResult r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 400});
-    EXPECT_EQ(r.status, 1) << shownArgs(c.args);
-    EXPECT_EQ(writerOutput(r, "1.2.3-" + std::string(100, '\x01')), c.out) << shownArgs(c.args);
-    EXPECT_EQ(dir.read("t.json"), before) << shownArgs(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(writerOutput(r, kVersion), c.out);
+    EXPECT_EQ(r.err, "");
+    std::string got = dir.read("t.json");
+    EXPECT_TRUE(got == want) << testing_util::firstDifference(got, want);
   }
 }
 

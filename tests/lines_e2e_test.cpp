@@ -1,10 +1,9 @@
 // The installer-script, text-line and template-file writers through the
-// built tool: failures that need a real file system (directories, full
-// devices, a file size limit that makes the write fail after the open), and
-// a few whole runs. The usual texts and bytes are checked by the shared
+// built tool: a full device, and a few whole runs (a directory in place of
+// the file and a write that fails after the open are in
+// failures_e2e_test.cpp). The usual texts and bytes are checked by the shared
 // black-box cases as well.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -14,10 +13,7 @@
 namespace {
 
 using testing_util::expectWriterCases;
-using testing_util::Restrictions;
-using testing_util::runRestricted;
 using testing_util::runTool;
-using testing_util::shownArgs;
 using testing_util::TempDir;
 using testing_util::WriterCase;
 using testing_util::writerOutput;
@@ -73,54 +69,6 @@ TEST(LineWriters, ReportsAndResults) {
        "#define V \"1.2.3\"\r\n\\t"},
   };
   expectWriterCases(kCases, kVersionYaml, kVersion);
-}
-
-TEST(LineWriters, DirectoryAsTarget) {
-  static const struct {
-    std::vector<std::string> args;
-    const char* out;
-  } kCases[] = {
-      {{"--env", "iss", "--file", "sub", "--prop", "V"},
-       "changing inno setup version\nfailed opening file: read sub: Is a directory"},
-      {{"--env", "txt", "--file", "sub", "--prop", "0,%s"},
-       "changing txt version\n0,%s\nread sub: Is a directory\n"},
-      {{"--env", "ino", "--file", "sub", "--prop", "%s"},
-       "changing ino version\n%s\nfailed writing json: open sub: Is a directory"},
-  };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", kVersionYaml);
-    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0777), 0);
-    auto r = runTool(dir.path(), c.args);
-    EXPECT_EQ(r.status, 1) << shownArgs(c.args);
-    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
-  }
-}
-
-// A write that fails after the open is reported (not silently dropped) and
-// leaves the old content whole.
-TEST(LineWriters, FailedWriteKeepsTheOldContent) {
-  const std::string script = "#define V \"0\"\n" + std::string(8000, 'x') + "\n";
-  const std::string text = "0\n" + std::string(8000, 'y') + "\n";
-  static const struct {
-    std::vector<std::string> args;
-    const char* out;
-  } kCases[] = {
-      {{"--env", "iss", "--file", "t", "--prop", "V"},
-       "changing inno setup version\nfailed writing iss file: write t: File too large"},
-      {{"--env", "txt", "--file", "t", "--prop", "0,%s"},
-       "changing txt version\n0,%s\nfailed writing txt file: write t: File too large"},
-  };
-  for (const auto& c : kCases) {
-    TempDir dir;
-    dir.write("version.yaml", kVersionYaml);
-    const std::string& before = c.args[1] == "iss" ? script : text;
-    dir.write("t", before);
-    auto r = runRestricted(dir.path(), c.args, Restrictions{.fileSizeLimit = 4096});
-    EXPECT_EQ(r.status, 1) << shownArgs(c.args);
-    EXPECT_EQ(writerOutput(r, kVersion), c.out) << shownArgs(c.args);
-    EXPECT_EQ(dir.read("t"), before) << shownArgs(c.args);
-  }
 }
 
 TEST(LineWriters, TemplateFileOnFullDevice) {

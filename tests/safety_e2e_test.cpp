@@ -1,15 +1,13 @@
 // The built tool under the conditions that lose files when handled carelessly:
 // runs in parallel, runs killed part way, a version file that cannot be
 // read, endless inputs, a process limit, a file cut short while it is read.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -17,16 +15,26 @@
 
 #include "tool_runner.h"
 
-extern char** environ;
-
 namespace {
 
+using testing_util::haveStrace;
 using testing_util::RunResult;
 using testing_util::runTool;
+using testing_util::runUnderStrace;
 using testing_util::TempDir;
-using testing_util::ToolArgv;
 
 const char kVersion123[] = "major: 1\nminor: 2\npatch: 3\n";
+
+// The tests that inject a fault at a chosen system call need strace: without
+// it they are skipped, but CI must run them.
+#define STRACE_MISSING()                                          \
+  do {                                                            \
+    const char* ci = std::getenv("CI");                           \
+    if (ci != nullptr && std::string(ci) == "true") {             \
+      FAIL() << "strace not found; CI must run this test";        \
+    }                                                             \
+    GTEST_SKIP() << "strace not found";                           \
+  } while (false)
 
 // Runs `count` copies of the tool with `args` in `dir`, all started at once.
 std::vector<RunResult> runTogether(const TempDir& dir, int count,
@@ -131,28 +139,20 @@ TEST(Increments, OfTheLargestNumberWrapAround) {
 }
 
 TEST(KilledRun, LeftoverIsRemovedByTheNextRun) {
+  if (!haveStrace()) STRACE_MISSING();
   TempDir dir;
   dir.write("version.yaml", kVersion123);
   const std::string package = largePackage(24u << 20);
   dir.write("package.json", package);
 
-  // Started, then killed once its temporary file exists.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-  ToolArgv argv({"-e", "npm", "-f", "package.json"});
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, QBS_TOOL_PATH, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (temporaryFilesIn(dir).empty() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
+  // Killed when its temporary file is whole and about to replace the target:
+  // SIGKILL comes on entry to the rename, which then never runs.
+  RunResult killed = runUnderStrace(
+      dir.path(),
+      {"-e", "trace=rename,renameat,renameat2", "-e",
+       "inject=rename,renameat,renameat2:signal=SIGKILL:when=1"},
+      {"-e", "npm", "-f", "package.json"});
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.status << " " << killed.out << killed.err;
   ASSERT_EQ(temporaryFilesIn(dir).size(), 1u);
   EXPECT_EQ(dir.read("package.json"), package);  // the kill lost nothing
 
@@ -202,25 +202,42 @@ TEST(ProcessLimit, HelperThreadsThatCannotStartDoNotStopTheRun) {
   EXPECT_TRUE(temporaryFilesIn(dir).empty());
 }
 
-TEST(ShrinkingInput, IsAnErrorNeverASignal) {
-  // Another program cuts the file short while the tool reads it. Whether
-  // the cut lands during the read or not, the tool never dies of it, leaves
-  // no temporary file and writes either nothing or its whole output.
-  const std::string package = largePackage(64u << 20);
-  for (int delayMs : {0, 2, 5, 10, 20}) {
+// A regular file that ends before the size it had when opened (another
+// program cut it short while the tool read it) is a read error, reported as
+// such, and nothing is written. The cut is certain, not a race: the first
+// read of the file is made to find its end. npm uses the reader of raw
+// bytes, iss the reader of text.
+TEST(ShrinkingInput, IsReportedAsChangedWhileRead) {
+  if (!haveStrace()) STRACE_MISSING();
+  struct Case {
+    std::vector<std::string> args;
+    std::string content;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {{"-e", "npm", "-f", "package.json"}, largePackage(10u << 20),
+       "changing npm version\n"
+       "failed opening file: read package.json: file changed while being read"},
+      {{"-e", "iss", "-f", "setup.iss", "-o", "V"}, "#define V \"1.0.0\"\r\n",
+       "changing inno setup version\n"
+       "failed opening file: read setup.iss: file changed while being read"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[1]);
     TempDir dir;
     dir.write("version.yaml", kVersion123);
-    dir.write("package.json", package);
-    std::thread cut([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-      ASSERT_EQ(truncate(dir.file("package.json").c_str(), 4096), 0);
-    });
-    RunResult r = runTool(dir.path(), {"-e", "npm", "-f", "package.json"});
-    cut.join();
-    EXPECT_TRUE(r.status == 0 || r.status == 1) << delayMs << " ms: " << r.out << r.err;
+    const std::string& file = c.args[3];
+    dir.write(file, c.content);
+    RunResult r = runUnderStrace(dir.path(),
+                                 {"-P", dir.file(file), "-e", "trace=read", "-e",
+                                  "inject=read:retval=0:when=1"},
+                                 c.args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(testing_util::writerOutput(r, "1.2.3"), c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(dir.read(file) == c.content);
     EXPECT_TRUE(temporaryFilesIn(dir).empty());
-    std::string now = dir.read("package.json");
-    EXPECT_TRUE(now.size() == 4096 || versionMember(now) == "1.2.3") << now.size();
   }
 }
 

@@ -83,7 +83,11 @@ ToolArgv::ToolArgv(const std::vector<std::string>& args) : strings_{"quillbrooks
   pointers_.push_back(nullptr);
 }
 
-RunResult runTool(const std::string& dir, const std::vector<std::string>& args) {
+namespace {
+
+// Runs `argv` (argv[0] found on PATH when `searchPath`, else the path of the
+// program) in `dir` and waits for it.
+RunResult spawnAndWait(const std::string& dir, const char* program, char** argv, bool searchPath) {
   // Output goes to files rather than pipes so that large outputs cannot
   // block the child while the parent waits.
   TempDir capture;
@@ -99,21 +103,46 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args) 
 
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
-  ToolArgv argv(args);
   pid_t pid;
   RunResult result;
-  if (posix_spawn(&pid, QBS_TOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return result;
-  }
+  int spawned = searchPath ? posix_spawnp(&pid, program, &actions, nullptr, argv, environ)
+                           : posix_spawn(&pid, program, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return result;
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0) {
   }
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   result.out = slurp(outPath);
   result.err = maskTimestamps(slurp(errPath));
   return result;
+}
+
+}  // namespace
+
+RunResult runTool(const std::string& dir, const std::vector<std::string>& args) {
+  ToolArgv argv(args);
+  return spawnAndWait(dir, QBS_TOOL_PATH, argv.data(), false);
+}
+
+bool haveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+RunResult runUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs,
+                         const std::vector<std::string>& args) {
+  std::vector<std::string> strings{"strace", "-f", "-qq", "-o", "/dev/null"};
+  // The leak checker of a sanitizer build cannot work under ptrace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  strings.push_back("-E");
+  strings.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                    (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0");
+  strings.insert(strings.end(), straceArgs.begin(), straceArgs.end());
+  strings.push_back(QBS_TOOL_PATH);
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return spawnAndWait(dir, "strace", argv.data(), true);
 }
 
 RunResult runRestricted(const std::string& dir, const std::vector<std::string>& args,

@@ -14,6 +14,7 @@ namespace testing_util {
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the tool did not exit normally
+  int signal = 0;   // the signal that ended it, or 0 (set by runTool and runUnderStrace)
   std::string out;  // standard output, bytes as written
   std::string err;  // standard error, with logger timestamps replaced by "<TS> "
 };
@@ -57,6 +58,16 @@ class ToolArgv {
 
 // Runs the built tool with argv[0] "quillbrookstamp" and `args` in `dir`.
 RunResult runTool(const std::string& dir, const std::vector<std::string>& args);
+
+// Whether strace can be run.
+bool haveStrace();
+
+// Like runTool, under `strace -f -qq -o /dev/null STRACE_ARGS` (the tool's
+// argv[0] is then its path): for faults injected at a chosen system call.
+// strace ends by the signal that ended the tool, so `signal` is the tool's.
+// A sanitizer build's leak checker is turned off for the tool.
+RunResult runUnderStrace(const std::string& dir, const std::vector<std::string>& straceArgs,
+                         const std::vector<std::string>& args);
 
 // What a restricted run of the tool may not do; the defaults restrict nothing.
 struct Restrictions {

@@ -1,11 +1,11 @@
 // The version file through the built tool, where the file system fails:
-// files that cannot be made, read or written, and a write that runs out of
-// room. None of them may lose the old content.
+// files that cannot be made or written (a directory in its place and a
+// write that runs out of room are in failures_e2e_test.cpp). None of them
+// may lose the old content.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 
 #include "tool_runner.h"
 
@@ -31,15 +31,6 @@ TEST(VersionFileE2E, FileThatCannotBeCreatedEndsTheRun) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST(VersionFileE2E, DirectoryInsteadOfFileEndsTheRun) {
-  TempDir dir;
-  ASSERT_EQ(::mkdir(dir.file("version.yaml").c_str(), 0755), 0);
-  RunResult r = runTool(dir.path(), {"--help"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "error reading version file. version.yaml\r\n");
-  EXPECT_EQ(r.err, "");
-}
-
 TEST(VersionFileE2E, UnwritableFileKeepsItsContentAndTheRunGoesOn) {
   TempDir dir;
   dir.write("version.yaml", kV123);
@@ -53,24 +44,6 @@ TEST(VersionFileE2E, UnwritableFileKeepsItsContentAndTheRunGoesOn) {
             "version for processing: 1.2.4-beta\r\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.read("version.yaml"), kV123);
-}
-
-TEST(VersionFileE2E, FailedWriteKeepsTheOldContent) {
-  TempDir dir;
-  dir.write("version.yaml", kV123);
-  const std::string longTag(5000, 'x');
-  RunResult r = runRestricted(dir.path(), {"--pre", longTag}, Restrictions{.fileSizeLimit = 1000});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "actual Version: 1.2.3-beta\r\nprerelease changed: " + longTag +
-                       "\r\nerror marshaling version. yaml: write error: write version.yaml: "
-                       "File too large\r\nversion for processing: 1.2.3-" +
-                       longTag + "\r\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(dir.read("version.yaml"), kV123);
-  // No temporary file is left behind.
-  size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
-  EXPECT_EQ(entries, 1u);
 }
 
 TEST(VersionFileE2E, SaveReplacesWhatWasRead) {

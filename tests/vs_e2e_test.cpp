@@ -9,8 +9,6 @@
 
 namespace {
 
-using testing_util::Restrictions;
-using testing_util::runRestricted;
 using testing_util::runTool;
 using testing_util::TempDir;
 
@@ -101,9 +99,6 @@ TEST(VsTarget, PathProblems) {
     const char* err;
   } kCases[] = {
       {"no file named", {"--env", "vs"}, 1, "can't find vs file: ", ""},
-      {"opening a directory works; reading it fails like any reading error",
-       {"--env", "vs", "--file", "folder.csproj"}, 1, "",
-       "<TS> error getting token: read folder.csproj: Is a directory\n"},
       {"the status query fails otherwise than \"missing\", so the open is tried",
        {"--env", "vs", "--file", "plain/app.csproj"}, 1, "",
        "<TS> open plain/app.csproj: Not a directory\n"},
@@ -112,24 +107,11 @@ TEST(VsTarget, PathProblems) {
     TempDir dir;
     dir.write("version.yaml", kVersion);
     dir.write("plain", "x");
-    std::filesystem::create_directory(dir.file("folder.csproj"));
     auto r = runTool(dir.path(), c.args);
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.out, std::string(kHead) + c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
   }
-}
-
-TEST(VsTarget, FailedWriteIsReportedAndKeepsTheFile) {
-  TempDir dir;
-  dir.write("version.yaml", kVersion);
-  const std::string project = "<Project><!--" + std::string(2000, 'x') + "--></Project>";
-  dir.write("app.csproj", project);
-  // The output exceeds the file size limit, so the write fails with EFBIG.
-  auto r = runRestricted(dir.path(), kArgs, Restrictions{.fileSizeLimit = 1024});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, std::string(kHead) + "failed writing xml: write app.csproj: File too large");
-  EXPECT_EQ(dir.read("app.csproj"), project);
 }
 
 }  // namespace

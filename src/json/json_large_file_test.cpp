@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,28 @@ TEST(JsonLargeFile, RefusingSinkStopsTheWriter) {
       EXPECT_LE(sink.largest, size_t{1} << 20);
       EXPECT_TRUE(want.compare(0, sink.taken.size(), sink.taken) == 0);
     }
+  }
+}
+
+// A sink that throws (running out of memory) while the other half is being
+// encoded on a helper: the helper is joined and the exception reaches the
+// caller, on every path.
+TEST(JsonLargeFile, ThrowingSinkReachesTheCaller) {
+  std::string in = "{\"a\":[";
+  for (int i = 0; i < 5000; ++i) {
+    in.append(i > 0 ? ",\"" : "\"").append(800, static_cast<char>('a' + i % 26)).append("\"");
+  }
+  in += "]}";
+  json::Document doc;
+  std::string err;
+  ASSERT_TRUE(json::readJson(in, &doc, &err, plain())) << err;
+  struct ThrowingSink : support::ByteSink {
+    bool write(std::string_view) override { throw std::bad_alloc(); }
+  };
+  for (const Variant& v : variants(in.size() / 2)) {
+    SCOPED_TRACE(v.name);
+    ThrowingSink sink;
+    EXPECT_THROW(json::writeJson(doc, sink, &err, v.options), std::bad_alloc);
   }
 }
 

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "json/json.h"
 #include "json/json_reader_internal.h"
@@ -50,9 +49,13 @@ const char* findSplit(const char* from, const char* begin, const char* end) {
 }  // namespace
 
 struct JsonReader::Tail {
+  // However the first reader ends (an exception included), the tail's is
+  // told to stop; then `thread` joins it.
+  ~Tail() { cancel->store(true); }
+
   JsonReader* reader;
   std::atomic<bool>* cancel;
-  std::thread thread;
+  support::HelperThread thread;  // join() throws what the tail reader threw
   bool ok;
   size_t memberBase;   // the first index of the tail's member store
   size_t elementBase;  // and of its element store
@@ -93,15 +96,15 @@ bool JsonReader::readLarge(Document* doc, std::string* err, const LargeFileOptio
     part.elements_.startAt(job.elementBase);
     tail.cancel_ = &cancel;
     // Without a helper thread this reader reads on alone past the comma.
-    if (support::startHelperThread(&job.thread, options.helperThreads,
-                                   [&job, comma] { job.ok = job.reader->readTail(comma); })) {
+    if (job.thread.start(options.helperThreads,
+                         [&job, comma] { job.ok = job.reader->readTail(comma); })) {
       reader.tail_ = &job;
       reader.splitComma_ = comma;
     }
   }
   bool ok = reader.read(err);
   cancel = true;
-  if (job.thread.joinable()) job.thread.join();
+  job.thread.join();  // the tail reader's failure, if not met at the comma
   // The supply goes with this call; blocks are taken from it no more.
   doc->members_.useSupply(nullptr);
   doc->elements_.useSupply(nullptr);
@@ -159,7 +162,7 @@ JsonReader::TailStep JsonReader::tailStep(const char** at, std::string* err) {
 // nothing, if it does not.
 bool JsonReader::mergeTail() {
   splitComma_ = nullptr;
-  tail_->thread.join();
+  tail_->thread.join();  // throws what the tail reader threw
   const JsonReader& t = *tail_->reader;
   size_t depth = frames_.size();
   if (!tail_->ok || t.tailLevels_.size() != depth ||

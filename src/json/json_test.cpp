@@ -230,10 +230,10 @@ TEST(JsonTest, LargeDocumentRoundTrip) {
 // the start: the same bytes written, or the same error.
 TEST(JsonTest, SplitReadingAgreesWithReadingFromTheStart) {
   static const char* const kInputs[] = {
-      "{\n  \"b\": [\n    1,\n    {\"y\": 2,\n     \"x\": \"\\u00e9\\n\"},\n    [],\n    true\n  "
-      "],\n"
-      "  \"a\": {\n    \"k\": null,\n    \"k\": \"last\",\n    \"j\": [\"s\",\n \"t\"]\n  },\n"
-      "  \"c\": -1.5e3 ,\n  \"d\": {}\n}\n",
+      ("{\n  \"b\": [\n    1,\n    {\"y\": 2,\n     \"x\": \"\\u00e9\\n\"},\n    [],\n    true\n  "
+       "],\n"
+       "  \"a\": {\n    \"k\": null,\n    \"k\": \"last\",\n    \"j\": [\"s\",\n \"t\"]\n  },\n"
+       "  \"c\": -1.5e3 ,\n  \"d\": {}\n}\n"),
       // Decoding errors: the first in the document wins, in either half.
       "{\n  \"a\": 1e400,\n  \"b\": [1,\n 2e999],\n  \"c\": 3\n}",
       "{\n  \"a\": 1,\n  \"b\": [1,\n 2e999],\n  \"c\": 3e500\n}",

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -403,8 +402,9 @@ bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out,
   BlockChain secondHalf;
   std::string secondErr;
   bool secondOk = false;
-  std::thread helper;
-  support::startHelperThread(&helper, helperThreads, [&] {
+  // Joined on every way out; join() throws what the helper threw.
+  support::HelperThread helper;
+  helper.start(helperThreads, [&] {
     Output secondOut(secondHalf, true);
     std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, half}};
     Encoder second(doc, &secondStack, &secondOut, &secondErr);
@@ -412,7 +412,7 @@ bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out,
   });
   std::vector<Frame> stack;
   Encoder first(doc, &stack, out, err);
-  if (!helper.joinable()) return first.start(root) && first.run() && out->flush();
+  if (!helper.running()) return first.start(root) && first.run() && out->flush();
   bool ok = first.start(root) && first.run(&split, half) && out->flush();
   helper.join();
   if (ok && !secondOk) {

@@ -237,9 +237,12 @@ TEST(Files, InPlaceWriteThatFailsPutsTheOldBytesBack) {
   EXPECT_EQ(inDirectoryWithoutNewFiles(
                 dir.path(), {dir.file("f")},
                 [&] {
+                  // A set-up that did not take fails the test: the write
+                  // must be the one in place, and must hit the limit.
+                  if (access(dir.path().c_str(), W_OK) == 0) return false;
                   struct rlimit low = {32, 32};
-                  signal(SIGXFSZ, SIG_IGN);
-                  if (setrlimit(RLIMIT_FSIZE, &low) != 0) return true;
+                  if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+                  if (setrlimit(RLIMIT_FSIZE, &low) != 0) return false;
                   platform::FileError err;
                   return !platform::replaceFileContents(dir.file("f"), fresh, &err) &&
                          err.text == "write " + dir.file("f") + ": File too large";

@@ -3,22 +3,20 @@
 #include <cstring>
 #include <utility>
 
-#include "support/helper_thread.h"
-
 namespace support {
 
 BackgroundWriter::BackgroundWriter(platform::FileWriter* file, bool helper) : file_(file) {
   for (size_t i = 0; i < kBuffers; ++i) free_.push_back(Buffer{makeBlock(), 0});
-  if (!startHelperThread(&helper_, helper, [this] { run(); })) free_.clear();
+  if (!helper_.start(helper, [this] { run(); })) free_.clear();
 }
 
 BackgroundWriter::~BackgroundWriter() {
-  platform::FileError ignored;
-  finish(&ignored);
+  close();
+  helper_.joinDroppingFailure();
 }
 
 bool BackgroundWriter::write(std::string_view piece) {
-  if (!helper_.joinable()) {
+  if (!helper_.running()) {
     // No helper: the piece is written here and now.
     platform::FileError err;
     if (!failed_ && !file_->write(piece, &err)) {
@@ -42,14 +40,17 @@ bool BackgroundWriter::write(std::string_view piece) {
 }
 
 bool BackgroundWriter::finish(platform::FileError* err) {
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    closing_ = true;
-    changed_.notify_all();
-  }
-  if (helper_.joinable()) helper_.join();
+  close();
+  helper_.join();
   if (failed_) *err = error_;
   return !failed_;
+}
+
+// Tells the helper to end once the queue is written.
+void BackgroundWriter::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closing_ = true;
+  changed_.notify_all();
 }
 
 void BackgroundWriter::run() {
@@ -61,7 +62,17 @@ void BackgroundWriter::run() {
     queue_.pop_front();
     lock.unlock();
     platform::FileError err;
-    bool ok = failed_ || file_->write(std::string_view(buffer.bytes.get(), buffer.size), &err);
+    bool ok;
+    try {
+      ok = failed_ || file_->write(std::string_view(buffer.bytes.get(), buffer.size), &err);
+    } catch (...) {
+      // The producer must not wait for a buffer any more; the helper thread
+      // hands what was thrown to finish().
+      lock.lock();
+      failed_ = true;
+      changed_.notify_all();
+      throw;
+    }
     lock.lock();
     if (!ok && !failed_) {
       failed_ = true;

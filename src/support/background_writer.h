@@ -10,12 +10,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/io.h"
 #include "support/block_supply.h"
 #include "support/byte_sink.h"
+#include "support/helper_thread.h"
 
 namespace support {
 
@@ -25,7 +25,7 @@ class BackgroundWriter : public ByteSink {
   // a helper (`helper` false, or no thread to be had) each piece is written
   // when it is put.
   explicit BackgroundWriter(platform::FileWriter* file, bool helper = true);
-  // Waits for the queued pieces, as finish() does.
+  // Waits for the queued pieces, as finish() does, but throws nothing.
   ~BackgroundWriter() override;
   BackgroundWriter(const BackgroundWriter&) = delete;
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
@@ -34,11 +34,14 @@ class BackgroundWriter : public ByteSink {
   // while every buffer is in use. Returns false once a write has failed.
   bool write(std::string_view piece) override;
   // Waits until every queued piece is written. Returns false with `*err`
-  // set (as the file writer gave it) when a write failed.
+  // set (as the file writer gave it) when a write failed. What a write
+  // threw on the helper (running out of memory) is thrown here; write()
+  // has returned false from then on.
   bool finish(platform::FileError* err);
 
  private:
   void run();
+  void close();
 
   static constexpr size_t kBuffers = 3;
   struct Buffer {
@@ -54,7 +57,7 @@ class BackgroundWriter : public ByteSink {
   bool closing_ = false;
   bool failed_ = false;
   platform::FileError error_;
-  std::thread helper_;  // not joinable when no helper could be started
+  HelperThread helper_;  // not running when no helper could be started, or once joined
 };
 
 }  // namespace support

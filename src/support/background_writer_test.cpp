@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "tool_runner.h"
@@ -70,6 +71,36 @@ TEST(BackgroundWriter, FailedWriteStopsTheProducerAndIsReported) {
   for (bool helper : {true, false}) {
     SCOPED_TRACE(helper ? "helper" : "no helper");
     checkFailedWrite(helper);
+  }
+}
+
+// A write that throws (running out of memory) from the third piece on: the
+// producer is stopped rather than left waiting for a buffer, and the
+// exception reaches the producer's thread (from finish(), or from write()
+// itself without a helper).
+TEST(BackgroundWriter, ThrowingWriteReachesTheProducer) {
+  struct ThrowingFile : platform::FileWriter {
+    int writes = 0;  // used by one thread at a time
+    bool write(std::string_view, platform::FileError*) override {
+      if (++writes > 2) throw std::bad_alloc();
+      return true;
+    }
+    bool commit(platform::FileError*) override { return true; }
+  };
+  for (bool helper : {true, false}) {
+    SCOPED_TRACE(helper ? "helper" : "no helper");
+    ThrowingFile file;
+    support::BackgroundWriter writer(&file, helper);
+    std::string piece(65536, 'x');
+    platform::FileError err;
+    bool stopped = false;
+    EXPECT_THROW(
+        {
+          for (int i = 0; i < 1000 && !stopped; ++i) stopped = !writer.write(piece);
+          writer.finish(&err);
+        },
+        std::bad_alloc);
+    EXPECT_EQ(stopped, helper);
   }
 }
 

@@ -1,12 +1,13 @@
 #include "support/block_supply.h"
 
-#include "support/helper_thread.h"
 #include "support/large_vector.h"
 
 namespace support {
 
 BlockSupply::BlockSupply(size_t ahead, bool helper) : ahead_(ahead) {
-  startHelperThread(&helper_, helper, [this] { run(); });
+  // The helper never grows the list: what it can throw is its blocks' own.
+  ready_.reserve(ahead_);
+  helper_.start(helper, [this] { run(); });
 }
 
 BlockSupply::~BlockSupply() {
@@ -15,7 +16,7 @@ BlockSupply::~BlockSupply() {
     stop_ = true;
   }
   wake_.notify_one();
-  if (helper_.joinable()) helper_.join();
+  helper_.joinDroppingFailure();  // nobody takes a block after this
   for (void* block : ready_) freeBlock(block);
 }
 
@@ -24,6 +25,7 @@ void* BlockSupply::newBlock() { return allocateLarge(kBlockBytes); }
 void BlockSupply::freeBlock(void* block) { freeLarge(block, kBlockBytes); }
 
 void* BlockSupply::take() {
+  std::exception_ptr failure;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!ready_.empty()) {
@@ -32,7 +34,11 @@ void* BlockSupply::take() {
       wake_.notify_one();
       return block;
     }
+    failure = failure_;
   }
+  // The helper ran out of memory and has ended. Thrown here rather than by a
+  // join, as both readers of a large input take blocks.
+  if (failure) std::rethrow_exception(failure);
   return newBlock();
 }
 
@@ -42,9 +48,16 @@ void BlockSupply::run() {
     wake_.wait(lock, [this] { return stop_ || ready_.size() < ahead_; });
     if (stop_) return;
     lock.unlock();
+    char* block;
+    try {
+      block = static_cast<char*>(newBlock());
+    } catch (...) {
+      lock.lock();
+      failure_ = std::current_exception();
+      return;
+    }
     // One write per small page maps the whole block, whatever the page size
     // the system gives it.
-    char* block = static_cast<char*>(newBlock());
     for (size_t i = 0; i < kBlockBytes; i += 4096) block[i] = 0;
     lock.lock();
     ready_.push_back(block);

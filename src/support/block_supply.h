@@ -9,12 +9,13 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/memory.h"
+#include "support/helper_thread.h"
 
 namespace support {
 
@@ -32,7 +33,10 @@ class BlockSupply {
   BlockSupply& operator=(const BlockSupply&) = delete;
 
   // A block for the caller to keep: a ready one when the helper has one,
-  // else a fresh one. Either way freed with freeBlock().
+  // else a fresh one. Either way freed with freeBlock(). Throws
+  // std::bad_alloc when no block can be had, and throws again what stopped
+  // the helper (running out of memory) once its ready blocks are taken.
+  // Safe to call from several threads at once.
   void* take();
 
   // A fresh block, hinted to be backed by one large page.
@@ -47,7 +51,8 @@ class BlockSupply {
   std::condition_variable wake_;
   std::vector<void*> ready_;
   bool stop_ = false;
-  std::thread helper_;  // not joinable when no helper could be started
+  std::exception_ptr failure_;  // what stopped the helper, if anything
+  HelperThread helper_;         // not running when no helper could be started
 };
 
 // One block owned on its own, e.g. a buffer used over and over: one large

@@ -64,7 +64,7 @@ TargetOutcome SetGoVersion(const TargetRequest& r, platform::Console& console,
   platform::FileError err;
   if (!files.replaceFileContents(r.file, doc, &err)) {
     console.writeStdout("failed writing json: " + err.text);
-    return kNotWritten;
+    return failedWrite(err);
   }
   return kStamped;
 }

@@ -69,6 +69,6 @@ TargetOutcome SetGoResVersion(const TargetRequest& r, platform::Console& console
     console.writeStdout("\n");
   });
   // The paths that were found are stamped even when others were not.
-  if (!storeJsonFile(console, files, r.file, doc)) return kNotWritten;
-  return everyPath ? kStamped : kStampedInPart;
+  const TargetOutcome stored = storeJsonFile(console, files, r.file, doc);
+  return everyPath || !stored.written ? stored : kStampedInPart;
 }

@@ -38,7 +38,7 @@ TargetOutcome SetInoVersion(const TargetRequest& r, platform::Console& console,
   platform::FileError err;
   if (!files.replaceFileContents(r.file, content, &err)) {
     console.writeStdout("failed writing json: " + err.text);
-    return kNotWritten;
+    return failedWrite(err);
   }
   return kStamped;
 }

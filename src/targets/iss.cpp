@@ -42,7 +42,7 @@ TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& con
   script = platform::FileBytes();
   if (!sink.finish(&err) || !file->commit(&err)) {
     console.writeStdout("failed writing iss file: " + err.text);
-    return kNotWritten;
+    return failedWrite(err);
   }
   return kStamped;
 }

@@ -28,7 +28,7 @@ bool loadJsonFile(platform::Console& console, platform::Files& files, const std:
   return true;
 }
 
-bool storeJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
+TargetOutcome storeJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
                    const json::Document& doc, const json::LargeFileOptions& options) {
   // The encoding goes straight into the replacement, a piece at a time, so
   // the whole output is never held in memory. For a large document a helper
@@ -37,7 +37,7 @@ bool storeJsonFile(platform::Console& console, platform::Files& files, const std
   std::unique_ptr<platform::FileWriter> file = files.replace(path, &writeErr);
   if (file == nullptr) {
     console.writeStdout("failed writing json: " + writeErr.text);
-    return false;
+    return kNotWritten;
   }
   std::string err;
   bool encoded;
@@ -53,11 +53,11 @@ bool storeJsonFile(platform::Console& console, platform::Files& files, const std
   }
   if (!encoded && !err.empty()) {
     console.writeStdout("failed marshall json: " + err);
-    return false;
+    return kNotWritten;
   }
   if (!written || !file->commit(&writeErr)) {
     console.writeStdout("failed writing json: " + writeErr.text);
-    return false;
+    return failedWrite(writeErr);
   }
-  return true;
+  return kStamped;
 }

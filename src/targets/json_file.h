@@ -10,6 +10,7 @@
 
 #include "json/json.h"
 #include "platform/io.h"
+#include "targets/targets.h"
 
 // Reads and decodes the file at `path` into `*doc`. A missing file prints
 // `missingMessage` followed by the path; a read or decoding failure prints
@@ -19,11 +20,12 @@ bool loadJsonFile(platform::Console& console, platform::Files& files, const std:
                   std::string_view missingMessage, json::Document* doc,
                   const json::LargeFileOptions& options = {});
 
-// Encodes `doc` and replaces the file's content with it; prints
+// Encodes `doc` and replaces the file's content with it, and says what that
+// did (kStamped, or failedWrite() of the error: targets.h); prints
 // "failed marshall json: ..." or "failed writing json: ..." on failure.
 // `options` choose the writer's large-file paths, and whether a helper
 // thread writes to the file (see LargeFileOptions::backgroundWriteFrom).
-bool storeJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
+TargetOutcome storeJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
                    const json::Document& doc, const json::LargeFileOptions& options = {});
 
 #endif  // QBS_TARGETS_JSON_FILE_H_

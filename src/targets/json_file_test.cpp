@@ -31,7 +31,7 @@ TEST(JsonFile, StoredFileHasTheSameBytesOnEveryLargeFilePath) {
     dir.write("package.json", in);
     json::Document loaded;
     ASSERT_TRUE(loadJsonFile(platform::systemConsole(), platform::systemFiles(), dir.file("package.json"), "missing: ", &loaded, v.options));
-    ASSERT_TRUE(storeJsonFile(platform::systemConsole(), platform::systemFiles(), dir.file("package.json"), loaded, v.options));
+    ASSERT_EQ(kStamped, storeJsonFile(platform::systemConsole(), platform::systemFiles(), dir.file("package.json"), loaded, v.options));
     std::string got = dir.read("package.json");
     EXPECT_TRUE(got == want) << testing_util::firstDifference(got, want);
   }

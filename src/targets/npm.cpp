@@ -15,5 +15,5 @@ TargetOutcome SetNpmVersion(const TargetRequest& r, platform::Console& console,
     return kNotWritten;
   }
   doc.setText(version, r.version.SemanticString());
-  return storeJsonFile(console, files, r.file, doc) ? kStamped : kNotWritten;
+  return storeJsonFile(console, files, r.file, doc);
 }

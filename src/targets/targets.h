@@ -46,6 +46,12 @@ inline constexpr TargetOutcome kStampedInPart{true, false, false};
 inline constexpr TargetOutcome kNotWritten{false, false, false};
 inline constexpr TargetOutcome kFatal{false, false, true};
 
+// What a replacement that reported `err` did: nothing, or, where the new
+// content is in place all the same (FileError::replaced), a stamp in part.
+inline TargetOutcome failedWrite(const platform::FileError& err) {
+  return err.replaced ? kStampedInPart : kNotWritten;
+}
+
 // The shape of every writer; the declarations below use it.
 using TargetWriter = TargetOutcome(const TargetRequest& r, platform::Console& console,
                                    platform::Files& files);

@@ -56,7 +56,7 @@ TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
     } else {
       console.writeStdout("failed writing txt file: " + fileErr.text);
     }
-    return kNotWritten;
+    return failedWrite(fileErr);
   }
   return kStamped;
 }

@@ -59,7 +59,7 @@ TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& 
   input = platform::FileBytes();  // the input is no longer needed
   if (file == nullptr || !sink->finish(&writeErr) || !file->commit(&writeErr)) {
     console.writeStdout("failed writing xml: " + writeErr.text);
-    return kNotWritten;
+    return failedWrite(writeErr);
   }
   return kStamped;
 }

@@ -44,6 +44,11 @@ std::function<void(FakeFiles&)> writeFails(const std::string& path, FileStep ste
   return [=](FakeFiles& f) { f.failWrite(path, step, description); };
 }
 
+std::function<void(FakeFiles&)> failsAfterRename(const std::string& path, FileStep step,
+                                                 const char* description) {
+  return [=](FakeFiles& f) { f.failAfterRename(path, step, description); };
+}
+
 std::function<void(FakeFiles&)> isDirectory(const std::string& path) {
   return [=](FakeFiles& f) { f.directories.insert(path); };
 }
@@ -94,6 +99,9 @@ TEST(Writers, Npm) {
       {"flush fails", SetNpmVersion, "package.json", "", manifest,
        writeFails("package.json", FileStep::kFsync, "Input/output error"), kNotWritten,
        head + "failed writing json: fsync package.json: Input/output error", "", manifest},
+      {"the directory's flush fails after the rename: stamped", SetNpmVersion, "package.json", "",
+       manifest, failsAfterRename("package.json", FileStep::kFsync, "Input/output error"), kStampedInPart,
+       head + "failed writing json: fsync package.json: Input/output error", "", stamped},
   });
 }
 
@@ -195,6 +203,9 @@ TEST(Writers, InnoSetup) {
       {"flush fails", SetInnoSetupVersion, "setup.iss", "AppVersion", script,
        writeFails("setup.iss", FileStep::kFsync, "Input/output error"), kNotWritten,
        head + "failed writing iss file: fsync setup.iss: Input/output error", "", script},
+      {"closing fails after the rename: stamped", SetInnoSetupVersion, "setup.iss", "AppVersion",
+       script, failsAfterRename("setup.iss", FileStep::kClose, "Input/output error"), kStampedInPart,
+       head + "failed writing iss file: close setup.iss: Input/output error", "", stamped},
   });
 }
 
@@ -236,6 +247,10 @@ TEST(Writers, TemplateFileAndVersionDocument) {
        writeFails("version.h", FileStep::kRename, "Input/output error"), kNotWritten,
        "changing ino version\n%s\nfailed writing json: rename version.h: Input/output error", "",
        "old"},
+      {"template: a missing file whose write fails is not made", SetInoVersion, "version.h", "%s",
+       kMissing, writeFails("version.h", FileStep::kWrite, "No space left on device"), kNotWritten,
+       "changing ino version\n%s\nfailed writing json: write version.h: No space left on device",
+       "", kMissing},
       {"version document", SetGoVersion, "v.json", "", "old", {}, kStamped, "changing go version\n",
        "", R"({"Major":1,"Minor":2,"Patch":3,"Special":"beta"})"},
       {"version document: write fails", SetGoVersion, "v.json", "", "old",

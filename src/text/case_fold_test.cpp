@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,7 +50,13 @@ TEST(EqualFold, ComparesBySimpleCaseFolding) {
 // folds exactly as the C and S entries say, and all others to themselves.
 TEST(SimpleFold, AgreesWithTheUnicodeDatabase) {
   std::ifstream in("/usr/share/unicode/CaseFolding.txt");
-  if (!in) GTEST_SKIP() << "CaseFolding.txt not installed";
+  if (!in) {
+    // Debian's unicode-data, which scripts/setup.sh installs: CI must run
+    // this check, elsewhere it is skipped.
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "CaseFolding.txt not installed";
+    GTEST_SKIP() << "CaseFolding.txt not installed";
+  }
   std::unordered_map<char32_t, char32_t> want;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;

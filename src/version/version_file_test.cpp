@@ -69,31 +69,46 @@ TEST(VersionFile, Load) {
   }
 }
 
-TEST(VersionFile, SaveFailuresKeepTheOldContent) {
+// A save that fails before its rename keeps the old content; one that fails
+// after it has put the new content in place, and says so.
+TEST(VersionFile, SaveFailures) {
   const versionConfig record{1, 2, 3, "beta"};
   struct Case {
     FileStep step;
+    bool afterRename;
     const char* description;
     std::string out;
+    const std::string& after;
   };
   const Case cases[] = {
-      {FileStep::kOpen, "Permission denied",
-       "error marshaling version. open version.yaml: Permission denied\r\n"},
-      {FileStep::kWrite, "No space left on device",
+      {FileStep::kOpen, false, "Permission denied",
+       "error marshaling version. open version.yaml: Permission denied\r\n", kFresh},
+      {FileStep::kWrite, false, "No space left on device",
        "error marshaling version. yaml: write error: write version.yaml: No space left on "
-       "device\r\n"},
-      {FileStep::kRename, "Input/output error",
+       "device\r\n",
+       kFresh},
+      {FileStep::kRename, false, "Input/output error",
        "error marshaling version. yaml: write error: rename version.yaml: Input/output "
-       "error\r\n"},
+       "error\r\n",
+       kFresh},
+      {FileStep::kFsync, true, "Input/output error",
+       "error marshaling version. yaml: write error: fsync version.yaml: Input/output "
+       "error\r\n",
+       kSaved},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
     FakeConsole console;
     FakeFiles files;
     files.files[kPath] = kFresh;
-    files.failWrite(kPath, c.step, c.description);
+    if (c.afterRename) {
+      files.failAfterRename(kPath, c.step, c.description);
+    } else {
+      files.failWrite(kPath, c.step, c.description);
+    }
     EXPECT_FALSE(saveYamlFile(kPath, record, console, files));
     EXPECT_EQ(console.out, c.out);
-    EXPECT_EQ(files.files[kPath], kFresh);
+    EXPECT_EQ(files.files[kPath], c.after);
   }
   FakeConsole console;
   FakeFiles files;

@@ -202,7 +202,7 @@ TEST(YamlReader, AliasesAreNotExpanded) {
   for (int i = 1; i < 10; ++i) {
     const char level = static_cast<char>('0' + i);
     bomb.append("a").append(1, level).append(": &a").append(1, level).append(" [");
-    for (int k = 0; k < 10; ++k) bomb.append(k ? ", *a" : "*a").append(1, level - 1);
+    for (int k = 0; k < 10; ++k) bomb.append(k ? ", *a" : "*a").append(1, static_cast<char>(level - 1));
     bomb += "]\n";
   }
   check({(bomb + "major: *a9\npatch: 6\n").c_str(),

@@ -181,10 +181,10 @@ TEST(YamlRoundTrip, HardTags) {
       "\r",
       "a\r\nb",
       "a\n\rb",
-      "a\xc2\x85"
-      "b",
-      "a\xe2\x80\xa8"
-      "b",
+      ("a\xc2\x85"
+       "b"),
+      ("a\xe2\x80\xa8"
+       "b"),
       "\xe2\x80\xa8",
       "a\xe2\x80\xa9",
       "a\xe2\x80\xa8\nb",
@@ -197,8 +197,8 @@ TEST(YamlRoundTrip, HardTags) {
       "|\n>",
       // U+FEFF anywhere
       "\xef\xbb\xbf",
-      "\xef\xbb\xbf"
-      "beta",
+      ("\xef\xbb\xbf"
+       "beta"),
       "be\xef\xbb\xbfta",
       "a\n\xef\xbb\xbf",
       // long, and bytes that are not UTF-8

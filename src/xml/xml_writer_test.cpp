@@ -235,7 +235,7 @@ TEST(XmlWriterTest, OutputReachesTheSinkInOrder) {
   auto put = [&](OwnedToken t) { ASSERT_TRUE(writer.write(t.token(), &err)) << err; };
   put(startTag("", "a"));
   for (int i = 0; i < 20000; ++i) put(text("x<y"));
-  want.reserve(want.size() + 20000 * 6 + 400000);
+  want.reserve(want.size() + size_t{20000} * 6 + 400000);
   for (int i = 0; i < 20000; ++i) want += "x&lt;y";
   put(text(std::string(200000, 'z')));  // handed on as it is
   want += std::string(200000, 'z');
