@@ -4,4 +4,5 @@
 set -euo pipefail
 . "$(dirname "$0")/install_missing.sh"
 install_missing setup g++ cmake ninja-build pkg-config libyaml-dev libgtest-dev \
-  libbenchmark-dev clang libclang-rt-14-dev python3 strace util-linux
+  libbenchmark-dev clang libclang-rt-14-dev python3 strace util-linux \
+  attr acl hyperfine

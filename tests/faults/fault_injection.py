@@ -51,9 +51,16 @@ BUSY_CALLS = {"openat": ["4", "5", "6"], "write": ["3", "5"], "close": ["4", "6"
 LARGE_PATTERNS = ["2", "5", "2+", "5+"]
 
 # Where the directory refuses the temporary file (EACCES on its openat), the
-# file is written over in place; these calls then fail in turn as well.
-OVERWRITE_CALLS = [("pwrite64", "1"), ("pwrite64", "2"), ("pwrite64", "1+"),
-                   ("ftruncate", "1"), ("fsync", "1"), ("read", "3+")]
+# file is written over in place; these calls then fail in turn as well. The
+# first calls of each kind belong to the rollback journal (ftruncate 1,
+# pwrite64 1 and 2, fsync 1 and 2, for a target after the version file's two
+# fsyncs): a journal that cannot be written is given
+# up quietly and the write goes on without it, so those need not be reported.
+OVERWRITE_CALLS = [("pwrite64", "1", False), ("pwrite64", "2", False), ("ftruncate", "1", False),
+                   ("fsync", "1", False), ("fsync", "2", False),
+                   ("pwrite64", "3", True), ("pwrite64", "4", True), ("pwrite64", "1+", True),
+                   ("pwrite64", "3+", True), ("ftruncate", "2", True), ("fsync", "3+", True),
+                   ("read", "3+", True)]
 
 
 def big_json(children):
@@ -160,7 +167,8 @@ def temporary_open(tool, kind, scratch):
     return found[-1]
 
 
-def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_temp=None):
+def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_temp=None,
+              must_report=True):
     directory = tempfile.mkdtemp(dir=scratch)
     lay_out(directory, kind)
     log = directory + ".strace"
@@ -196,7 +204,7 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
     reported = (status != 0 or ERRORS[error].encode() in output
                 or b"error reading version file" in output)
     injected = re.search(r"^\d+ +%s\(.*\(INJECTED\)" % call, trace, re.M) is not None
-    if (call in MUST_REPORT and error != "EINTR" and injected and not reported
+    if (call in MUST_REPORT and must_report and error != "EINTR" and injected and not reported
             and not console_hit):
         problems.append("%s failed and nothing was reported (status %d): %r" %
                         (call, status, output[-300:]))
@@ -233,10 +241,10 @@ def main():
                             jobs.append((kind, call, error, pattern, before, after, scratch))
                 if not large:
                     refuse = temporary_open(tool, kind, scratch)
-                    for call, pattern in OVERWRITE_CALLS:
+                    for call, pattern, must_report in OVERWRITE_CALLS:
                         for error in ("EIO", "ENOSPC"):
                             jobs.append((kind, call, error, pattern, before, after, scratch,
-                                         refuse))
+                                         refuse, must_report))
         failures = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
             futures = [pool.submit(check_run, tool, *job) for job in jobs]

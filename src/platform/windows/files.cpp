@@ -529,16 +529,16 @@ bool FileReplacement::commit(FileError* err) {
   return true;
 }
 
-void removeLeftovers(const std::string& path) {
+bool removeLeftovers(const std::string& path) {
   std::wstring wide;
-  if (path.empty() || !utf8ToWide(path, &wide)) return;
+  if (path.empty() || !utf8ToWide(path, &wide)) return false;
   Handle h(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   const std::wstring prefix = temporaryPrefix(h.valid() ? renameTarget(h.get(), wide) : wide);
   const std::wstring dir = directoryPrefix(prefix);
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileW((prefix + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return false;
   const size_t nameSize = prefix.size() - dir.size() + kTempRandom;
   do {
     // A live run keeps its temporary file open without sharing, so the
@@ -549,6 +549,7 @@ void removeLeftovers(const std::string& path) {
     }
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
+  return false;  // this layer writes no journal
 }
 
 }  // namespace platform
