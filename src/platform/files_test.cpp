@@ -5,14 +5,35 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "tool_runner.h"
+
+// Failure injection for fsync in this test binary: while `failFsyncOf` names
+// a kind of file (S_IFDIR, S_IFREG), fsync of such a file fails with EIO.
+// Every other call goes to the system as usual.
+namespace {
+std::atomic<mode_t> failFsyncOf{0};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  struct stat st;
+  const mode_t kind = failFsyncOf.load();
+  if (kind != 0 && ::fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == kind) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -295,6 +316,31 @@ TEST(Files, EndlessInputStopsAtALimit) {
   platform::FileError err;
   EXPECT_FALSE(platform::readWholeFile("/dev/zero", &out, &err));
   EXPECT_EQ(err.text, "read /dev/zero: File too large");
+}
+
+// A rename that succeeded has replaced the file, even where the directory
+// could not be flushed after it; a flush that fails before the rename has
+// not.
+TEST(Files, FailedFlushesSayWhetherTheFileWasReplaced) {
+  const struct {
+    mode_t failing;
+    bool replaced;
+    const char* content;
+  } cases[] = {{S_IFDIR, true, "new"}, {S_IFREG, false, "old"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("package.json", "old");
+    platform::FileError err;
+    failFsyncOf = c.failing;
+    const bool ok = platform::systemFiles().replaceFileContents(dir.file("package.json"), "new", &err);
+    failFsyncOf = 0;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err.step, platform::FileStep::kFsync);
+    EXPECT_EQ(err.text, "fsync " + dir.file("package.json") + ": Input/output error");
+    EXPECT_EQ(err.replaced, c.replaced) << c.failing;
+    EXPECT_EQ(dir.read("package.json"), c.content);
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+  }
 }
 
 }  // namespace
