@@ -432,9 +432,19 @@ bool FileReplacement::commit(FileError* err) {
 
 bool removeLeftovers(const std::string& path) {
   if (path.empty()) return false;
-  const bool restored = posix::restoreInterruptedWrite(path);
-  ResolvedName where = posix::resolveName(path);
-  if (where.kind != ResolvedName::Kind::kUnnamed) posix::removeLeftoversOf(where.dir.get(), where.name);
+  ResolvedName where = posix::resolveName(path, O_RDONLY);
+  bool restored = false;
+  if (where.kind == ResolvedName::Kind::kFound) {
+    restored = posix::restoreInterruptedWrite(path, where.st);
+  } else if (struct stat st; where.kind == ResolvedName::Kind::kUnnamed &&
+             ::stat(path.c_str(), &st) == 0) {
+    // A file without a name to list beside it (a directory that cannot be
+    // read, a link into /proc) can still have been written in place.
+    restored = posix::restoreInterruptedWrite(path, st);
+  }
+  if (where.kind != ResolvedName::Kind::kUnnamed) {
+    posix::removeLeftoversOf(std::move(where.dir), where.name);
+  }
   return restored;
 }
 

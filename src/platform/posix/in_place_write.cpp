@@ -166,9 +166,8 @@ bool writeInPlace(int fd, const struct stat& st, const std::string& path, std::s
   return false;
 }
 
-bool restoreInterruptedWrite(const std::string& path) {
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool restoreInterruptedWrite(const std::string& path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return false;
   // One call in the usual case, where there is no journal.
   Journal j;
   j.name = journalName(st);

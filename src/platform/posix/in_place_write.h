@@ -31,7 +31,8 @@ bool writeInPlace(int fd, const struct stat& st, const std::string& path, std::s
 // puts its old bytes back and removes it; returns true when it did. A torn
 // journal (its checksum fails: the run died before touching the file) is
 // removed and nothing else changes.
-bool restoreInterruptedWrite(const std::string& path);
+// `st` is the file's status.
+bool restoreInterruptedWrite(const std::string& path, const struct stat& st);
 
 }  // namespace platform::posix
 

@@ -82,15 +82,12 @@ int makeTemporary(int dir, const std::string& name, UniqueFd* fd, std::string* t
   return EEXIST;
 }
 
-void removeLeftoversOf(int dir, const std::string& name) {
+void removeLeftoversOf(UniqueFd listed, const std::string& name) {
   const std::string prefix = prefixOf(name);
-  int listed = openatRetrying(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;  // a directory that cannot be read: nothing to find
-  DIR* d = ::fdopendir(listed);
-  if (d == nullptr) {
-    ::close(listed);
-    return;
-  }
+  const int dir = listed.get();
+  DIR* d = ::fdopendir(dir);
+  if (d == nullptr) return;
+  listed.release();  // closed with `d`
   const uid_t me = ::geteuid();
   while (struct dirent* entry = ::readdir(d)) {
     std::string_view n(entry->d_name);

@@ -24,8 +24,9 @@ namespace platform::posix {
 // `*tempName` (a name in `dir`) set, or the errno of the failure.
 int makeTemporary(int dir, const std::string& name, UniqueFd* fd, std::string* tempName);
 
-// Removes the leftovers of `name` in `dir`, as described above.
-void removeLeftoversOf(int dir, const std::string& name);
+// Removes the leftovers of `name` in `dir` (opened for reading; taken over
+// and closed), as described above.
+void removeLeftoversOf(UniqueFd dir, const std::string& name);
 
 }  // namespace platform::posix
 
