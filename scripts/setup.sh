@@ -5,4 +5,4 @@ set -euo pipefail
 . "$(dirname "$0")/install_missing.sh"
 install_missing setup g++ cmake ninja-build pkg-config libyaml-dev libgtest-dev \
   libbenchmark-dev clang libclang-rt-14-dev python3 strace util-linux \
-  attr acl hyperfine
+  attr acl hyperfine xfsprogs btrfs-progs fuse2fs

@@ -13,7 +13,7 @@ every run:
     the injected error's text, or a non-zero status), unless the fault hit
     the very writes that would have said it.
 
-Usage: fault_injection.py --bin TOOL [--jobs N] [--quick]
+Usage: fault_injection.py --bin TOOL [--jobs N] [--quick] [--dir DIR]
 Exits 0 when every run keeps the promise; prints the runs that broke it.
 """
 
@@ -119,9 +119,27 @@ def lay_out(directory, kind):
         os.chmod(os.path.join(directory, target), 0o640)
 
 
+def remove_directory(directory):
+    """Removes a run's directory with the rollback journals its files left
+    (a run whose rollback failed keeps one), so that a file of a later run
+    that gets the same inode number never meets them."""
+    private = "/var/tmp/quillbrookstamp-%d" % os.geteuid()
+    for entry in os.listdir(directory):
+        st = os.lstat(os.path.join(directory, entry))
+        try:
+            os.unlink(os.path.join(private, "journal-%d-%d" % (st.st_dev, st.st_ino)))
+        except OSError:
+            pass
+    shutil.rmtree(directory)
+
+
 def snapshot(directory):
     files = {}
     for entry in sorted(os.listdir(directory)):
+        # A FUSE file system keeps a removed file that is still open under
+        # such a name until its last close, which it handles on its own time.
+        if entry.startswith(".fuse_hidden"):
+            continue
         path = os.path.join(directory, entry)
         with open(path, "rb") as f:
             files[entry] = (f.read(), stat.S_IMODE(os.stat(path).st_mode))
@@ -147,7 +165,7 @@ def expected_states(tool, kind, scratch):
     before = snapshot(directory)
     status, output = run_tool(tool, directory, kind[1])
     after = snapshot(directory)
-    shutil.rmtree(directory)
+    remove_directory(directory)
     if status != 0 or before == after:
         raise SystemExit("clean run of %s failed: %d %r" % (kind[0], status, output[-400:]))
     return before, after
@@ -162,7 +180,7 @@ def temporary_open(tool, kind, scratch):
     with open(log, errors="replace") as f:
         calls = [line for line in f if "openat(" in line]
     os.unlink(log)
-    shutil.rmtree(directory)
+    remove_directory(directory)
     found = [i + 1 for i, line in enumerate(calls) if ".qbs-" in line]
     return found[-1]
 
@@ -182,7 +200,7 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
     with open(log, errors="replace") as f:
         trace = f.read()
     os.unlink(log)
-    shutil.rmtree(directory)
+    remove_directory(directory)
 
     where = "%s: %s=%s when=%s%s" % (kind[0], call, error, pattern,
                                      " (written in place)" if refuse_temp else "")
@@ -223,12 +241,13 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--quick", action="store_true", help="small files only")
+    parser.add_argument("--dir", help="where to work (a mounted file system under test)")
     options = parser.parse_args()
     tool = os.path.abspath(options.bin)
     if shutil.which("strace") is None:
         print("fault injection: strace not found, skipped")
         return 0 if os.environ.get("CI") != "true" else 1
-    scratch = tempfile.mkdtemp(prefix="qbs-faults-")
+    scratch = tempfile.mkdtemp(prefix="qbs-faults-", dir=options.dir)
     try:
         jobs = []
         for large in ([False] if options.quick else [False, True]):

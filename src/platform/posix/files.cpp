@@ -212,10 +212,12 @@ struct FileReplacement::State {
     }
   }
 
+  // Closed before it is removed: a file system that keeps removed open
+  // files under another name (FUSE) then leaves nothing behind.
   void dropTemporary() {
     if (!tfd.valid()) return;
-    ::unlinkat(where.dir.get(), temp.c_str(), 0);
     tfd.reset();
+    ::unlinkat(where.dir.get(), temp.c_str(), 0);
   }
 
   // Ends the replacement with `op` failing with `errnum`: the temporary file
@@ -225,6 +227,13 @@ struct FileReplacement::State {
     dropTemporary();
     *err = fileError(op, path, errnum);
     return false;
+  }
+
+  // Where the file is named, for its journal; nowhere for a link that
+  // leads to no name.
+  posix::FilePlace place() const {
+    if (where.kind != ResolvedName::Kind::kFound || !posix::sameFile(where.st, st)) return {};
+    return posix::placeOf(where.dir.get(), where.name);
   }
 
   bool openTarget(FileError* err);
@@ -367,6 +376,8 @@ bool FileReplacement::State::renameOver(FileError* err) {
     return fail(step, e, err);
   }
   if (int e = posix::fsyncRetrying(tfd.get()); e != 0) return fail(FileStep::kFsync, e, err);
+  // The old file is not held open across the rename, for the same reason.
+  fd.reset();
   int tries = 0;
   while (::renameat(where.dir.get(), temp.c_str(), where.dir.get(), where.name.c_str()) != 0) {
     const int e = errno;
@@ -378,9 +389,22 @@ bool FileReplacement::State::renameOver(FileError* err) {
     void* mapped = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, tfd.get(), 0);
     if (mapped == MAP_FAILED) return fail(FileStep::kRename, e, err);
     dropTemporary();
-    const bool ok = posix::writeInPlace(
-        fd.get(), st, path, std::string_view(static_cast<const char*>(mapped), size), err);
+    fd.reset(openRetrying(path.c_str(), O_WRONLY | O_CLOEXEC));
+    struct stat now;
+    bool ok;
+    if (!fd.valid() || ::fstat(fd.get(), &now) != 0 || !posix::sameFile(now, st)) {
+      *err = fd.valid() ? FileError::of(FileStep::kOpen, path, "file changed while being written")
+                        : fileError(FileStep::kOpen, path, errno);
+      ok = false;
+    } else {
+      ok = posix::writeInPlace(fd.get(), st, posix::placeOf(where.dir.get(), where.name), path,
+                               std::string_view(static_cast<const char*>(mapped), size), err);
+    }
     if (mapped != nullptr) ::munmap(mapped, size);
+    if (fd.valid() && ::close(fd.release()) != 0 && ok) {
+      *err = fileError(FileStep::kClose, path, errno);
+      ok = false;
+    }
     committed = ok;
     return ok;
   }
@@ -419,7 +443,7 @@ bool FileReplacement::commit(FileError* err) {
     }
     case State::Mode::kInPlace:
     default:
-      ok = posix::writeInPlace(s.fd.get(), s.st, s.path, s.pending, err);
+      ok = posix::writeInPlace(s.fd.get(), s.st, s.place(), s.path, s.pending, err);
       break;
   }
   if (::close(s.fd.release()) != 0 && ok) {
@@ -432,18 +456,21 @@ bool FileReplacement::commit(FileError* err) {
 
 bool removeLeftovers(const std::string& path) {
   if (path.empty()) return false;
-  ResolvedName where = posix::resolveName(path, O_RDONLY);
+  ResolvedName where = posix::resolveName(path);
   bool restored = false;
   if (where.kind == ResolvedName::Kind::kFound) {
-    restored = posix::restoreInterruptedWrite(path, where.st);
+    restored = posix::restoreInterruptedWrite(path, where.st,
+                                              posix::placeOf(where.dir.get(), where.name));
   } else if (struct stat st; where.kind == ResolvedName::Kind::kUnnamed &&
              ::stat(path.c_str(), &st) == 0) {
-    // A file without a name to list beside it (a directory that cannot be
-    // read, a link into /proc) can still have been written in place.
-    restored = posix::restoreInterruptedWrite(path, st);
+    // A file without a name (a link into /proc) can have been written in
+    // place too.
+    restored = posix::restoreInterruptedWrite(path, st, posix::FilePlace());
   }
   if (where.kind != ResolvedName::Kind::kUnnamed) {
-    posix::removeLeftoversOf(std::move(where.dir), where.name);
+    // A directory that cannot be read has nothing to list.
+    UniqueFd listed(openatRetrying(where.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listed.valid()) posix::removeLeftoversOf(std::move(listed), where.name);
   }
   return restored;
 }

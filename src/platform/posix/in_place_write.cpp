@@ -24,6 +24,7 @@ struct JournalHeader {
   // journal of a deleted file from one of the file that now has its number.
   int64_t bornSeconds;
   uint64_t bornNanoseconds;
+  FilePlace place;
   uint64_t size;
   uint64_t checksum;
 };
@@ -50,6 +51,10 @@ uint64_t checksumOf(std::string_view bytes) {
   }
   for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3ULL;
   return h;
+}
+
+bool samePlace(const FilePlace& a, const FilePlace& b) {
+  return a.dirDevice == b.dirDevice && a.dirInode == b.dirInode && a.nameHash == b.nameHash;
 }
 
 std::string journalName(const struct stat& st) {
@@ -94,7 +99,8 @@ struct Journal {
 
 // Writes the journal of `old`, the content of the file with status `st`, and
 // flushes it with its directory. An invalid descriptor when that fails.
-Journal writeJournal(int file, const struct stat& st, std::string_view old) {
+Journal writeJournal(int file, const struct stat& st, const FilePlace& place,
+                     std::string_view old) {
   Journal j;
   j.dir = openPrivateDirectory(true);
   if (!j.dir.valid()) return j;
@@ -107,6 +113,7 @@ Journal writeJournal(int file, const struct stat& st, std::string_view old) {
   h.device = static_cast<uint64_t>(st.st_dev);
   h.inode = static_cast<uint64_t>(st.st_ino);
   birthOf(file, &h);
+  h.place = place;
   h.size = old.size();
   h.checksum = checksumOf(old);
   const std::string_view header(reinterpret_cast<const char*>(&h), sizeof h);
@@ -133,8 +140,18 @@ int overwrite(int fd, std::string_view data, FileStep* step) {
 
 }  // namespace
 
-bool writeInPlace(int fd, const struct stat& st, const std::string& path, std::string_view data,
-                  FileError* err) {
+FilePlace placeOf(int dir, const std::string& name) {
+  FilePlace p;
+  struct stat st;
+  if (dir < 0 || ::fstat(dir, &st) != 0) return p;
+  p.dirDevice = static_cast<uint64_t>(st.st_dev);
+  p.dirInode = static_cast<uint64_t>(st.st_ino);
+  p.nameHash = checksumOf(name) | 1;
+  return p;
+}
+
+bool writeInPlace(int fd, const struct stat& st, const FilePlace& place, const std::string& path,
+                  std::string_view data, FileError* err) {
   std::string old;
   {
     UniqueFd in(openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -151,7 +168,7 @@ bool writeInPlace(int fd, const struct stat& st, const std::string& path, std::s
       return false;
     }
   }
-  Journal journal = writeJournal(fd, st, old);
+  Journal journal = writeJournal(fd, st, place, old);
   FileStep step;
   int e = overwrite(fd, data, &step);
   if (e == 0) {
@@ -166,30 +183,51 @@ bool writeInPlace(int fd, const struct stat& st, const std::string& path, std::s
   return false;
 }
 
-bool restoreInterruptedWrite(const std::string& path, const struct stat& st) {
+bool restoreInterruptedWrite(const std::string& path, const struct stat& st,
+                             const FilePlace& place) {
   if (!S_ISREG(st.st_mode)) return false;
-  // One call in the usual case, where there is no journal.
+  // One call in the usual case, where there is no journal; no more files
+  // are opened until the journal is known to be this file's.
   Journal j;
   j.name = journalName(st);
   j.fd.reset(::open((privateDirectoryPath() + "/" + j.name).c_str(),
                     O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!j.fd.valid()) return false;
-  j.dir = openPrivateDirectory(false);
   struct stat js;
-  if (!j.dir.valid() || ::flock(j.fd.get(), LOCK_EX | LOCK_NB) != 0 ||
+  if (!j.fd.valid() || ::flock(j.fd.get(), LOCK_EX | LOCK_NB) != 0 ||
       ::fstat(j.fd.get(), &js) != 0 || js.st_nlink == 0) {
     return false;  // none, or a live run's
   }
   JournalHeader h;
   std::string header, old;
   int e = 0;
-  if (static_cast<uint64_t>(js.st_size) < sizeof h ||
-      !readExactly(j.fd.get(), 0, sizeof h, &header, &e)) {
-    j.remove();
+  const bool whole = static_cast<uint64_t>(js.st_size) >= sizeof h &&
+                     readExactly(j.fd.get(), 0, sizeof h, &header, &e);
+  if (whole) std::memcpy(&h, header.data(), sizeof h);
+  JournalHeader now;
+  {
+    struct statx sx;
+    now.bornSeconds = 0;
+    now.bornNanoseconds = 0;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) == 0 &&
+        (sx.stx_mask & STATX_BTIME) != 0) {
+      now.bornSeconds = sx.stx_btime.tv_sec;
+      now.bornNanoseconds = sx.stx_btime.tv_nsec;
+    }
+  }
+  if (whole && (now.bornSeconds != h.bornSeconds || now.bornNanoseconds != h.bornNanoseconds ||
+                !samePlace(place, h.place))) {
+    // The journal of a deleted file whose inode number came back, or of a
+    // file elsewhere: not this file's. One whose file was born at another
+    // time can go; one of another place may still be wanted there.
+    if (now.bornSeconds != h.bornSeconds || now.bornNanoseconds != h.bornNanoseconds) {
+      j.dir = openPrivateDirectory(false);
+      if (j.dir.valid()) j.remove();
+    }
     return false;
   }
-  std::memcpy(&h, header.data(), sizeof h);
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
+  j.dir = openPrivateDirectory(false);
+  if (!j.dir.valid()) return false;
+  if (!whole || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
       h.device != static_cast<uint64_t>(st.st_dev) || h.inode != static_cast<uint64_t>(st.st_ino) ||
       h.size != static_cast<uint64_t>(js.st_size) - sizeof h ||
       !readExactly(j.fd.get(), sizeof h, static_cast<size_t>(h.size), &old, &e) ||
@@ -199,15 +237,11 @@ bool restoreInterruptedWrite(const std::string& path, const struct stat& st) {
   }
   UniqueFd target(openRetrying(path.c_str(), O_WRONLY | O_CLOEXEC));
   struct stat ts;
-  if (!target.valid() || ::fstat(target.get(), &ts) != 0 || !sameFile(ts, st)) return false;
-  JournalHeader now;
-  birthOf(target.get(), &now);
-  if (now.bornSeconds != h.bornSeconds || now.bornNanoseconds != h.bornNanoseconds) {
-    j.remove();  // the journal of a deleted file whose inode number came back
+  FileStep step;
+  if (!target.valid() || ::fstat(target.get(), &ts) != 0 || !sameFile(ts, st) ||
+      overwrite(target.get(), old, &step) != 0) {
     return false;
   }
-  FileStep step;
-  if (overwrite(target.get(), old, &step) != 0) return false;
   j.remove();
   return true;
 }

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,19 +21,32 @@
 
 namespace platform::posix {
 
+// Where a file is named: the device and inode of its directory and a hash
+// of its name there, all 0 for a file without a name (reached through a
+// link into /proc). A journal is used only for the file at the same place:
+// inode numbers come back once their file is deleted.
+struct FilePlace {
+  uint64_t dirDevice = 0;
+  uint64_t dirInode = 0;
+  uint64_t nameHash = 0;
+};
+// The place of `name` in the directory `dir` (any descriptor of it).
+FilePlace placeOf(int dir, const std::string& name);
+
 // Writes `data` over the regular file `fd` (opened for writing on `path`,
 // with status `st`). Where no journal can be written the write still
 // happens (signals are held back by the caller). On failure sets `*err`
 // naming `path` and the old bytes are back wherever the disk took them.
-bool writeInPlace(int fd, const struct stat& st, const std::string& path, std::string_view data,
-                  FileError* err);
+bool writeInPlace(int fd, const struct stat& st, const FilePlace& place, const std::string& path,
+                  std::string_view data, FileError* err);
 
 // Where a journal that no live run holds is left for the file at `path`,
 // puts its old bytes back and removes it; returns true when it did. A torn
 // journal (its checksum fails: the run died before touching the file) is
 // removed and nothing else changes.
-// `st` is the file's status.
-bool restoreInterruptedWrite(const std::string& path, const struct stat& st);
+// `st` is the file's status, `place` where it is named.
+bool restoreInterruptedWrite(const std::string& path, const struct stat& st,
+                             const FilePlace& place);
 
 }  // namespace platform::posix
 
