@@ -21,7 +21,8 @@ bool readLink(int dir, const std::string& name, std::string* target) {
 
 // Opens the directory part of `path` (relative to `from`) and keeps the last
 // part in `*name`.
-bool step(int from, const std::string& path, int flags, UniqueFd* dir, std::string* name) {
+bool step(int from, const std::string& path, UniqueFd* dir, std::string* name) {
+  constexpr int flags = O_PATH;
   *name = baseNameOf(path);
   if (name->empty() || *name == "." || *name == "..") return false;
   size_t slash = path.find_last_of('/');
@@ -37,9 +38,9 @@ bool step(int from, const std::string& path, int flags, UniqueFd* dir, std::stri
 
 }  // namespace
 
-ResolvedName resolveName(const std::string& path, int dirFlags) {
+ResolvedName resolveName(const std::string& path) {
   ResolvedName r;
-  if (!step(AT_FDCWD, path, dirFlags, &r.dir, &r.name)) return r;
+  if (!step(AT_FDCWD, path, &r.dir, &r.name)) return r;
   for (int links = 0; links <= kMaxLinks; ++links) {
     if (::fstatat(r.dir.get(), r.name.c_str(), &r.st, AT_SYMLINK_NOFOLLOW) != 0) {
       r.kind = errno == ENOENT ? ResolvedName::Kind::kMissing : ResolvedName::Kind::kUnnamed;
@@ -53,7 +54,7 @@ ResolvedName resolveName(const std::string& path, int dirFlags) {
     if (!readLink(r.dir.get(), r.name, &target)) return r;
     UniqueFd next;
     std::string name;
-    if (!step(r.dir.get(), target, dirFlags, &next, &name)) return r;
+    if (!step(r.dir.get(), target, &next, &name)) return r;
     if (next.valid()) r.dir = std::move(next);
     r.name = std::move(name);
   }

@@ -6,7 +6,6 @@
 #ifndef QBS_PLATFORM_POSIX_LINK_RESOLUTION_H_
 #define QBS_PLATFORM_POSIX_LINK_RESOLUTION_H_
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -25,16 +24,12 @@ struct ResolvedName {
                // deleted file, a directory that cannot be opened ...
   };
   Kind kind = Kind::kUnnamed;
-  UniqueFd dir;  // descriptor of the directory that holds `name` (see below)
+  UniqueFd dir;  // O_PATH descriptor of the directory that holds `name`
   std::string name;
   struct stat st = {};
 };
 
-// `dirFlags` are the flags each directory is opened with besides
-// O_DIRECTORY: O_PATH (the default) for a directory that is only named
-// through, O_RDONLY for one that is to be listed (which then fails where
-// the directory cannot be read).
-ResolvedName resolveName(const std::string& path, int dirFlags = O_PATH);
+ResolvedName resolveName(const std::string& path);
 
 }  // namespace platform::posix
 
