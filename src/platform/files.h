@@ -113,9 +113,9 @@ class FileWriter {
   virtual bool commit(FileError* err) = 0;
 };
 
-// The system's FileWriter, with the steps below. While it lives (from
-// open() to its end) SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back and
-// act right after it.
+// The system's FileWriter, with the steps below. While it replaces a
+// regular file (from open() to its end) SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// are held back and act right after it (POSIX).
 //  1. The path is opened for writing without truncation (created with
 //     permission 0666 less the umask when missing, also where a dangling
 //     link points, and removed again if the replacement fails), so a file

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "platform/memory.h"
 #include "platform/posix/in_place_write.h"
@@ -183,7 +184,10 @@ bool readFileBytes(const std::string& path, FileBytes* out, FileError* err) {
 // was in that case too.
 struct FileReplacement::State {
   enum class Mode { kTemporary, kDevice, kInPlace };
-  posix::SignalHold hold;  // for the replacement's whole life
+  // From the moment a regular file is opened to the replacement's end. A
+  // device or FIFO is written as it is, and may block: Ctrl-C still ends
+  // such a run at once.
+  std::optional<posix::SignalHold> hold;
   Mode mode = Mode::kTemporary;
   std::string path;   // as the caller gave it, for error texts
   UniqueFd fd;        // the file, opened for writing
@@ -284,6 +288,7 @@ bool FileReplacement::open(const std::string& path, FileError* err) {
     s.mode = State::Mode::kDevice;
     return true;
   }
+  s.hold.emplace();
   if (!s.created) s.where = posix::resolveName(path);
   // A link that leads to no name of this very file is never replaced, nor
   // is one of several names of a file: both are written in place.
