@@ -32,8 +32,10 @@ struct FileError {
   // rename put it in place but the directory could not be flushed after it
   // (step kFsync, e.g. "fsync package.json: Input/output error"), so the new
   // content may not survive a power loss. The caller reports the error and
-  // counts the file as written. False for every other failure, after which
-  // the file holds its old content.
+  // counts the file as written. On Windows the same holds where
+  // ReplaceFileW removed the old file but could not rename the new one and
+  // the new one was put in place after all (step kRename). False for every
+  // other failure, after which the file holds its old content.
   bool replaced = false;
 
   static FileError of(FileStep step, std::string_view path, std::string_view description);

@@ -186,9 +186,25 @@ std::wstring directoryPrefix(const std::wstring& path) {
   return std::wstring();
 }
 
-// Temporary files are named after the file they replace: a dot, the file's
-// name (cut to 200 characters), ".qbs-" and six random characters.
+// Temporary files are named after the file they replace, as on POSIX: a
+// dot, the file's name (cut to 200 characters), ".qbs-", six random
+// characters of [0-9a-z] and ".qbs-tmp".
 constexpr size_t kTempRandom = 6;
+constexpr std::wstring_view kTempEnd = L".qbs-tmp";
+
+// Whether `name` (without its directory) has the form of a temporary file
+// name whose prefix is `prefixSize` characters long.
+bool isTemporaryName(std::wstring_view name, size_t prefixSize) {
+  if (name.size() != prefixSize + kTempRandom + kTempEnd.size() ||
+      name.substr(prefixSize + kTempRandom) != kTempEnd) {
+    return false;
+  }
+  for (wchar_t c : name.substr(prefixSize, kTempRandom)) {
+    const bool alnum = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
 
 std::wstring temporaryPrefix(const std::wstring& target) {
   std::wstring dir = directoryPrefix(target);
@@ -219,6 +235,7 @@ HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstrin
     z ^= z >> 31;
     *name = prefix;
     for (size_t i = 0; i < kTempRandom; ++i, z /= 36) name->push_back(kDigits[z % 36]);
+    name->append(kTempEnd);
     HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr,
                              CREATE_NEW, attributes, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
@@ -512,21 +529,51 @@ bool FileReplacement::commit(FileError* err) {
   }
   if (!::FlushFileBuffers(s.t.get())) return s.fail(FileStep::kFsync, ::GetLastError(), err);
   copyAccessRules(s.target, s.t.get());
+  // Both calls below open the temporary file themselves, so it is closed
+  // first. Until they have it, another run's cleaner could remove it: the
+  // call then fails (ERROR_FILE_NOT_FOUND), which is reported, and the old
+  // file stays as it was.
   if (DWORD e = s.t.close(); e != 0) {
     ::DeleteFileW(s.temp.c_str());
     *err = fileError(FileStep::kClose, s.path, e);
     return false;
   }
-  // Write-through: the rename is on disk when the call returns.
-  if (!::MoveFileExW(s.temp.c_str(), s.target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DWORD e = ::GetLastError();
-    ::DeleteFileW(s.temp.c_str());
+  if (s.created) {
+    // Nothing to keep. Write-through: the rename is on disk when the call
+    // returns.
+    if (!::MoveFileExW(s.temp.c_str(), s.target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      DWORD e = ::GetLastError();
+      ::DeleteFileW(s.temp.c_str());
+      *err = fileError(FileStep::kRename, s.path, e);
+      return false;
+    }
+    s.committed = true;
+    return true;
+  }
+  // An existing file is replaced by ReplaceFileW, which gives the new file
+  // the old one's security descriptor, attributes, creation time and
+  // streams.
+  if (::ReplaceFileW(s.target.c_str(), s.temp.c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                     nullptr)) {
+    s.committed = true;
+    return true;
+  }
+  DWORD e = ::GetLastError();
+  if (e == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+      ::MoveFileExW(s.temp.c_str(), s.target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The old file was removed but the new one not renamed: it is put in
+    // place here, so the file holds its new content; still reported.
+    s.committed = true;
     *err = fileError(FileStep::kRename, s.path, e);
+    err->replaced = true;
     return false;
   }
-  s.committed = true;
-  return true;
+  ::DeleteFileW(s.temp.c_str());
+  *err = fileError(FileStep::kRename, s.path, e);
+  return false;
 }
 
 bool removeLeftovers(const std::string& path) {
@@ -539,12 +586,13 @@ bool removeLeftovers(const std::string& path) {
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileW((prefix + L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;
-  const size_t nameSize = prefix.size() - dir.size() + kTempRandom;
+  const size_t prefixSize = prefix.size() - dir.size();
   do {
     // A live run keeps its temporary file open without sharing, so the
-    // removal fails for it; only the file of a run that died goes.
-    if (std::wstring_view(found.cFileName).size() == nameSize &&
-        !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // removal fails for it; only the file of a run that died goes. A name a
+    // person gave (".package.json.qbs-backup") does not have the form.
+    if (isTemporaryName(found.cFileName, prefixSize) &&
+        !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
       ::DeleteFileW((dir + found.cFileName).c_str());
     }
   } while (::FindNextFileW(search, &found));
