@@ -85,11 +85,14 @@ def links_to_a_deleted_file(d):
     cap = os.path.join(d, "cap.log")
     with open(cap, "w+") as f:
         os.unlink(cap)
-        p = subprocess.run([TOOL, "-e", "go", "-f", "out"], cwd=d, stdout=f,
-                           stderr=subprocess.PIPE, timeout=60)
+        subprocess.run([TOOL, "-e", "go", "-f", "out"], cwd=d, stdout=f,
+                       stderr=subprocess.PIPE, timeout=60)
+        f.seek(0)
+        written = f.read()
     expect(os.path.islink(os.path.join(d, "out")), "out is no longer a link")
     expect(sorted(os.listdir(d)) == ["out", "version.yaml"], "files made: %s" % os.listdir(d))
-    del p
+    expect(written == '{"Major":1,"Minor":2,"Patch":3,"Special":""}',
+           "the deleted file holds %r" % written)
 
 
 def descend(parts):

@@ -245,6 +245,18 @@ HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstrin
   return INVALID_HANDLE_VALUE;
 }
 
+// `path` made absolute, for the calls that want it so; `path` itself where
+// that fails.
+std::wstring fullPath(const std::wstring& path) {
+  DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return full;
+}
+
 // Whether two access control lists hold the same entries in the same order.
 bool sameAccessList(PACL a, PACL b) {
   if (a == nullptr || b == nullptr) return a == b;
@@ -554,7 +566,7 @@ bool FileReplacement::commit(FileError* err) {
   // An existing file is replaced by ReplaceFileW, which gives the new file
   // the old one's security descriptor, attributes, creation time and
   // streams.
-  if (::ReplaceFileW(s.target.c_str(), s.temp.c_str(), nullptr,
+  if (::ReplaceFileW(fullPath(s.target).c_str(), fullPath(s.temp).c_str(), nullptr,
                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                      nullptr)) {
     s.committed = true;
