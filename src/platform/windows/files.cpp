@@ -4,7 +4,6 @@
 
 #include <windows.h>
 // After windows.h, which it builds on.
-#include <aclapi.h>
 
 #include <cstdint>
 #include <cstring>
@@ -257,59 +256,6 @@ std::wstring fullPath(const std::wstring& path) {
   return full;
 }
 
-// Whether two access control lists hold the same entries in the same order.
-bool sameAccessList(PACL a, PACL b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  ACL_SIZE_INFORMATION ia, ib;
-  if (!::GetAclInformation(a, &ia, sizeof ia, AclSizeInformation) ||
-      !::GetAclInformation(b, &ib, sizeof ib, AclSizeInformation) || ia.AceCount != ib.AceCount) {
-    return false;
-  }
-  for (DWORD i = 0; i < ia.AceCount; ++i) {
-    void* ea = nullptr;
-    void* eb = nullptr;
-    if (!::GetAce(a, i, &ea) || !::GetAce(b, i, &eb)) return false;
-    auto* ha = static_cast<ACE_HEADER*>(ea);
-    auto* hb = static_cast<ACE_HEADER*>(eb);
-    if (ha->AceSize != hb->AceSize || std::memcmp(ea, eb, ha->AceSize) != 0) return false;
-  }
-  return true;
-}
-
-// Gives the temporary file the access rules of the file it replaces, when
-// they differ from the ones a new file in that directory gets (as they do
-// when someone restricted or widened access to that one file). Best effort:
-// where the rules cannot be read or set, the file keeps the directory's.
-void copyAccessRules(const std::wstring& from, HANDLE to) {
-  PACL oldRules = nullptr;
-  PSECURITY_DESCRIPTOR oldSd = nullptr;
-  if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &oldRules, nullptr, &oldSd) != ERROR_SUCCESS) {
-    return;
-  }
-  PACL newRules = nullptr;
-  PSECURITY_DESCRIPTOR newSd = nullptr;
-  SECURITY_DESCRIPTOR_CONTROL oldControl = 0, newControl = 0;
-  DWORD revision = 0;
-  bool same = ::GetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                &newRules, nullptr, &newSd) == ERROR_SUCCESS &&
-              ::GetSecurityDescriptorControl(oldSd, &oldControl, &revision) &&
-              ::GetSecurityDescriptorControl(newSd, &newControl, &revision) &&
-              (oldControl & SE_DACL_PROTECTED) == (newControl & SE_DACL_PROTECTED) &&
-              sameAccessList(oldRules, newRules);
-  if (!same && ::GetSecurityDescriptorControl(oldSd, &oldControl, &revision)) {
-    // Unprotected: the entries inherited from the directory are taken from
-    // the directory again, only the file's own entries are copied.
-    SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION |
-        ((oldControl & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    (void)::SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, oldRules, nullptr);
-  }
-  if (newSd != nullptr) ::LocalFree(newSd);
-  ::LocalFree(oldSd);
-}
-
 }  // namespace
 
 PathStatus statusOf(const std::string& path) {
@@ -540,7 +486,6 @@ bool FileReplacement::commit(FileError* err) {
     return s.committed;
   }
   if (!::FlushFileBuffers(s.t.get())) return s.fail(FileStep::kFsync, ::GetLastError(), err);
-  copyAccessRules(s.target, s.t.get());
   // Both calls below open the temporary file themselves, so it is closed
   // first. Until they have it, another run's cleaner could remove it: the
   // call then fails (ERROR_FILE_NOT_FOUND), which is reported, and the old
