@@ -21,9 +21,12 @@ using posix::UniqueFd;
 // never replaced, unlike the version file, which every save renames over.
 std::string lockDirectory(const std::string& path) {
   std::string named = path;
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    named = resolved;
-    ::free(resolved);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      named = resolved;
+      ::free(resolved);
+    }
   }
   return posix::directoryOf(named);
 }
