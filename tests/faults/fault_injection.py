@@ -7,7 +7,7 @@ made to fail in turn (ENOSPC, EIO, EINTR; once, and from the Nth call on), on
 a small file and, for the kinds with large-file paths, on a large one. After
 every run:
   - the target and version.yaml hold their whole old or whole new bytes,
-    with their mode unchanged;
+    with their mode and extended attributes unchanged;
   - no temporary file is left beside them;
   - a run that left a file at its old bytes said so (an error message with
     the injected error's text, or a non-zero status), unless the fault hit
@@ -38,11 +38,13 @@ ERRORS = {
 
 # The calls of the write path, and those whose failure must not abort a run.
 CALLS = ["openat", "write", "pwrite64", "fsync", "sync_file_range", "rename", "close",
-         "fchmod", "fchown", "ftruncate", "clone", "clone3", "mmap", "read"]
+         "fchmod", "fchown", "ftruncate", "clone", "clone3", "mmap", "read", "flistxattr",
+         "fsetxattr", "fgetxattr"]
 
 # A failure of these steps, once injected, must always be reported: a run
 # that goes on as if the data were safely on disk would hide a loss.
-MUST_REPORT = {"fsync", "sync_file_range", "fchmod", "rename", "pwrite64", "ftruncate"}
+MUST_REPORT = {"fsync", "sync_file_range", "fchmod", "rename", "pwrite64", "ftruncate",
+               "flistxattr", "fgetxattr", "fsetxattr"}
 
 # Which call numbers fail: once at the Nth call, or from the Nth call on.
 PATTERNS = ["1", "2", "1+", "3+"]
@@ -117,6 +119,21 @@ def lay_out(directory, kind):
         with open(os.path.join(directory, target), "wb") as f:
             f.write(content)
         os.chmod(os.path.join(directory, target), 0o640)
+    # An extended attribute on each file, which a replacement must copy
+    # (where the file system takes user attributes).
+    for path in (target, "version.yaml"):
+        if path is not None:
+            try:
+                os.setxattr(os.path.join(directory, path), "user.qbs-test", b"kept")
+            except OSError:
+                pass
+
+
+def attributes(path):
+    try:
+        return sorted((n, os.getxattr(path, n)) for n in os.listxattr(path))
+    except OSError:
+        return []
 
 
 def remove_directory(directory):
@@ -142,7 +159,7 @@ def snapshot(directory):
             continue
         path = os.path.join(directory, entry)
         with open(path, "rb") as f:
-            files[entry] = (f.read(), stat.S_IMODE(os.stat(path).st_mode))
+            files[entry] = (f.read(), (stat.S_IMODE(os.stat(path).st_mode), attributes(path)))
     return files
 
 
@@ -211,7 +228,7 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
         old = before.get(name)
         new = after.get(name)
         if old is not None and mode != old[1]:
-            problems.append("%s mode %o, was %o" % (name, mode, old[1]))
+            problems.append("%s mode and attributes %r, were %r" % (name, mode, old[1]))
         if (old is None or content != old[0]) and (new is None or content != new[0]):
             problems.append("%s holds %d bytes, neither old nor new" % (name, len(content)))
     kept_old = any(name in before and files.get(name, (None,))[0] == before[name][0]

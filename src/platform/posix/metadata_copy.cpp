@@ -70,7 +70,10 @@ bool listed(const std::vector<char>& names, std::string_view name) {
 // every new file may be impossible to remove; it stays.
 int dropInherited(const std::vector<char>& kept, int to, FileStep* step) {
   std::vector<char> names;
-  if (!listAttributes(to, &names)) return 0;
+  if (!listAttributes(to, &names)) {
+    *step = FileStep::kGetXattr;
+    return errno == ENOTSUP ? 0 : errno;
+  }
   for (size_t at = 0; at < names.size();) {
     const std::string_view name(names.data() + at);
     at += name.size() + 1;
