@@ -1,5 +1,7 @@
-// File access through the Windows wide API. Paths arrive as UTF-8 and are
-// converted to UTF-16; error texts name the path exactly as given.
+// File access through the Windows wide API: the readers and the file
+// replacement (ReplaceFileW for an existing file). Paths arrive as UTF-8 and
+// are converted to UTF-16; error texts name the path exactly as given.
+// Temporary file names and the cleaner are in leftovers.cpp.
 #include "platform/files.h"
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/windows/leftovers.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
 
@@ -174,74 +177,6 @@ std::wstring renameTarget(HANDLE h, const std::wstring& path) {
     }
     final.resize(n);
   }
-}
-
-// The directory part of `path` (with its final separator), where the
-// temporary file goes; a drive-relative "C:name" keeps its "C:".
-std::wstring directoryPrefix(const std::wstring& path) {
-  size_t cut = path.find_last_of(L"\\/");
-  if (cut != std::wstring::npos) return path.substr(0, cut + 1);
-  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
-  return std::wstring();
-}
-
-// Temporary files are named after the file they replace, as on POSIX: a
-// dot, the file's name (cut to 200 characters), ".qbs-", six random
-// characters of [0-9a-z] and ".qbs-tmp".
-constexpr size_t kTempRandom = 6;
-constexpr std::wstring_view kTempEnd = L".qbs-tmp";
-
-// Whether `name` (without its directory) has the form of a temporary file
-// name whose prefix is `prefixSize` characters long.
-bool isTemporaryName(std::wstring_view name, size_t prefixSize) {
-  if (name.size() != prefixSize + kTempRandom + kTempEnd.size() ||
-      name.substr(prefixSize + kTempRandom) != kTempEnd) {
-    return false;
-  }
-  for (wchar_t c : name.substr(prefixSize, kTempRandom)) {
-    const bool alnum = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-    if (!alnum) return false;
-  }
-  return true;
-}
-
-std::wstring temporaryPrefix(const std::wstring& target) {
-  std::wstring dir = directoryPrefix(target);
-  std::wstring name = target.substr(dir.size());
-  if (name.size() > 200) name.resize(200);
-  return dir + L"." + name + L".qbs-";
-}
-
-// Creates a new temporary file beside `target`, carrying the given
-// attributes, opened without sharing: no other program can remove it while
-// it is written. Returns an invalid handle when none can be made there, with
-// the error in `*error`.
-HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstring* name,
-                       DWORD* error) {
-  static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  uint64_t seed =
-      static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(::GetCurrentProcessId()) << 32);
-  std::wstring prefix = temporaryPrefix(target);
-  *error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // splitmix64: distinct names for successive attempts.
-    seed += 0x9E3779B97F4A7C15ull;
-    uint64_t z = seed;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    *name = prefix;
-    for (size_t i = 0; i < kTempRandom; ++i, z /= 36) name->push_back(kDigits[z % 36]);
-    name->append(kTempEnd);
-    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr,
-                             CREATE_NEW, attributes, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return h;
-    *error = ::GetLastError();
-    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
-  }
-  return INVALID_HANDLE_VALUE;
 }
 
 // `path` made absolute, for the calls that want it so; `path` itself where
@@ -443,7 +378,7 @@ bool FileReplacement::open(const std::string& path, FileError* err) {
                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   DWORD tempError = 0;
   s.t.reset(
-      createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp, &tempError));
+      windows::createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp, &tempError));
   if (!s.t.valid()) {
     // A directory that takes no new files while the file is writable: the
     // file is written over at commit. Any other failure changes nothing.
@@ -538,22 +473,7 @@ bool removeLeftovers(const std::string& path) {
   if (path.empty() || !utf8ToWide(path, &wide)) return false;
   Handle h(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  const std::wstring prefix = temporaryPrefix(h.valid() ? renameTarget(h.get(), wide) : wide);
-  const std::wstring dir = directoryPrefix(prefix);
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((prefix + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  const size_t prefixSize = prefix.size() - dir.size();
-  do {
-    // A live run keeps its temporary file open without sharing, so the
-    // removal fails for it; only the file of a run that died goes. A name a
-    // person gave (".package.json.qbs-backup") does not have the form.
-    if (isTemporaryName(found.cFileName, prefixSize) &&
-        !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-      ::DeleteFileW((dir + found.cFileName).c_str());
-    }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  windows::removeLeftoversOf(h.valid() ? renameTarget(h.get(), wide) : wide);
   return false;  // this layer writes no journal
 }
 
