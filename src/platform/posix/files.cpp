@@ -255,6 +255,9 @@ bool FileReplacement::State::openTarget(FileError* err) {
   fd.reset(openRetrying(path.c_str(), O_WRONLY | O_CLOEXEC));
   if (!fd.valid() && errno == ENOENT) {
     where = posix::resolveName(path);
+    // A file made here is a regular one: held from its making, so that a
+    // stop never leaves it empty behind.
+    hold.emplace();
     if (where.kind == ResolvedName::Kind::kMissing) {
       fd.reset(openatRetrying(where.dir.get(), where.name.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -288,7 +291,7 @@ bool FileReplacement::open(const std::string& path, FileError* err) {
     s.mode = State::Mode::kDevice;
     return true;
   }
-  s.hold.emplace();
+  if (!s.hold) s.hold.emplace();
   if (!s.created) s.where = posix::resolveName(path);
   // A link that leads to no name of this very file is never replaced, nor
   // is one of several names of a file: both are written in place.
