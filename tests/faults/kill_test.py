@@ -110,6 +110,11 @@ def trials(tool, d, options):
         r = subprocess.run(follow, cwd=d, capture_output=True)
         if b"restored" in r.stderr:
             restored[sig] += 1
+            for line in r.stderr.decode(errors="replace").splitlines():
+                if not re.fullmatch(r"\d{4}/\d\d/\d\d \d\d:\d\d:\d\d restored "
+                                    r"(package\.json|version\.yaml) from an interrupted write",
+                                    line):
+                    problems.append("%s: the follow-up run said %r" % (name, line))
             if sig == signal.SIGTERM:
                 problems.append("%s: the journal was needed: %r" % (name, r.stderr[-200:]))
         ver_now = read(ver)
