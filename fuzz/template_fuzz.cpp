@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view arg(reinterpret_cast<const char*>(data) + 1, argLen);
   const std::string_view tmpl(reinterpret_cast<const char*>(data) + 1 + argLen, size - 1 - argLen);
 
-  const std::string out = formatTemplate(tmpl, arg);
+  std::string out;
+  (void)formatTemplate(tmpl, arg, &out);
 
   // Each placeholder gives at most a full width of padding, or the argument
   // escaped (at most 10 bytes for each byte of it) with a few error texts.

@@ -4,7 +4,8 @@
 set -euo pipefail
 . "$(dirname "$0")/install_missing.sh"
 install_missing setup g++ cmake ninja-build pkg-config libyaml-dev libgtest-dev \
-  libbenchmark-dev clang libclang-rt-14-dev python3 strace util-linux
+  libbenchmark-dev clang libclang-rt-14-dev python3 strace util-linux \
+  attr acl hyperfine xfsprogs btrfs-progs fuse2fs
 
 # Checks that must run in CI: unicode-data for the full check of the case
 # folding table (case_fold_test) and the installer-script fuzz model,

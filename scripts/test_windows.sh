@@ -79,7 +79,8 @@ echo "== runs take turns under wine"
 # by the next run.
 turns=$(mktemp -d)
 printf 'major: 1\nminor: 2\npatch: 0\n' > "$turns/version.yaml"
-printf 'partial' > "$turns/.version.yaml.qbs-AbC123"
+printf 'partial' > "$turns/.version.yaml.qbs-abc123.qbs-tmp"
+printf 'notes' > "$turns/.version.yaml.qbs-backup"
 (
   cd "$turns"
   for _ in $(seq 10); do "$wine" "$exe" --inc >/dev/null 2>&1 & done
@@ -89,8 +90,29 @@ expected=$'major: 1\nminor: 2\npatch: 10\nprerelease: ""'
 if [ "$(cat "$turns/version.yaml")" != "$expected" ]; then
   echo "FAIL: 10 parallel runs under wine left:"; cat "$turns/version.yaml"; exit 1
 fi
-if [ -e "$turns/.version.yaml.qbs-AbC123" ]; then
+if [ -e "$turns/.version.yaml.qbs-abc123.qbs-tmp" ]; then
   echo "FAIL: a leftover temporary file was not removed"; exit 1
 fi
+if [ ! -e "$turns/.version.yaml.qbs-backup" ]; then
+  echo "FAIL: the cleaner removed a file a person named"; exit 1
+fi
 rm -rf "$turns"
-echo "runs take turns: 2 passed, 0 failed"
+echo "runs take turns: 3 passed, 0 failed"
+
+echo "== a replaced file keeps its attributes under wine"
+# An existing file is replaced with ReplaceFileW: its attributes (here the
+# system attribute) stay.
+kept=$(mktemp -d)
+printf 'major: 1\nminor: 2\npatch: 3\n' > "$kept/version.yaml"
+printf '{"version":"0.0.1"}' > "$kept/package.json"
+(
+  cd "$kept"
+  "$wine" cmd /c attrib +s package.json >/dev/null 2>&1
+  "$wine" "$exe" -e npm -f package.json >/dev/null 2>&1
+)
+shown=$(cd "$kept" && "$wine" cmd /c attrib package.json 2>/dev/null | tr -d '\r')
+if [ "$(cat "$kept/package.json")" != '{"version":"1.2.3"}' ] || [[ "${shown%%Z:*}" != *S* ]]; then
+  echo "FAIL: package.json after the stamp: $(cat "$kept/package.json"), attributes: $shown"; exit 1
+fi
+rm -rf "$kept"
+echo "attributes kept: 1 passed, 0 failed"

@@ -1,5 +1,4 @@
-// The parts of file access that are the same on every system: error texts
-// and the whole-content replacement built on FileReplacement.
+// The parts of file access that are the same on every system: error texts.
 #include "platform/files.h"
 
 namespace platform {
@@ -20,6 +19,10 @@ std::string_view stepWord(FileStep step) {
       return "chmod";
     case FileStep::kChown:
       return "chown";
+    case FileStep::kGetXattr:
+      return "getxattr";
+    case FileStep::kSetXattr:
+      return "setxattr";
     case FileStep::kRename:
       return "rename";
   }
@@ -35,11 +38,6 @@ FileError FileError::of(FileStep step, std::string_view path, std::string_view d
   e.text += ": ";
   e.text.append(description);
   return e;
-}
-
-bool replaceFileContents(const std::string& path, std::string_view data, FileError* err) {
-  FileReplacement file;
-  return file.open(path, err) && file.write(data, err) && file.commit(err);
 }
 
 }  // namespace platform

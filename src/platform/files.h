@@ -4,7 +4,7 @@
 // A failure is a FileError: the step that failed, as a value, and the text
 // the user sees. The text has one form: the step's word ("open", "read",
 // "write" or "close", and for the steps of a replacement "fsync", "chmod",
-// "chown" or "rename"), a blank, the path exactly as the caller gave it, ": "
+// "chown", "getxattr", "setxattr" or "rename"), a blank, the path exactly as the caller gave it, ": "
 // and the system's description of the failure, e.g. "open x.json: No such
 // file or directory".
 #ifndef QBS_PLATFORM_FILES_H_
@@ -18,7 +18,9 @@
 namespace platform {
 
 // The step of a file operation that failed.
-enum class FileStep { kOpen, kRead, kWrite, kClose, kFsync, kChmod, kChown, kRename };
+enum class FileStep {
+  kOpen, kRead, kWrite, kClose, kFsync, kChmod, kChown, kGetXattr, kSetXattr, kRename
+};
 
 // The word that names `step` in error texts ("open", "read", ...).
 std::string_view stepWord(FileStep step);
@@ -99,56 +101,69 @@ class FileBytes {
 bool readFileBytes(const std::string& path, FileBytes* out, FileError* err);
 
 // A new content for a file, written a piece at a time and put in place by
-// commit() with the safety of replaceFileContents below. Until commit()
-// succeeds the file keeps its old content; a replacement destroyed without
-// a successful commit() leaves nothing behind.
-class FileReplacement {
+// commit(). Until commit() succeeds the file keeps its old content (see
+// FileError::replaced for the one failure after which it does not); a
+// writer destroyed without a successful commit() leaves nothing behind.
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  // Adds `data` to the new content. On failure sets `*err` (step write, or
+  // fsync where writing back what came so far failed) and the writer can
+  // only be abandoned.
+  virtual bool write(std::string_view data, FileError* err) = 0;
+  // Flushes the new content to disk and puts it in place of the old.
+  virtual bool commit(FileError* err) = 0;
+};
+
+// The system's FileWriter, with the steps below. While it replaces a
+// regular file (from open() to its end) SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// are held back and act right after it (POSIX).
+//  1. The path is opened for writing without truncation (created with
+//     permission 0666 less the umask when missing, also where a dangling
+//     link points, and removed again if the replacement fails), so a file
+//     that cannot be written gives "open PATH: ..." and is left as it was.
+//  2. For a regular file with one link (symbolic links are followed, each
+//     read relative to its own directory, at most 40, and stay links) the
+//     data goes to a temporary file beside it (named as posix/leftovers.h
+//     says) and locked while it lives. It gets the file's owner and group
+//     (the group alone where the owner may not be given), every extended
+//     attribute (ACLs included) and then the mode, is flushed to disk and
+//     renamed over the file; then the directory is flushed. Any failure on
+//     the way (an attribute that cannot be copied included) removes the
+//     temporary file and leaves the old content whole.
+//  3. The file is written in place, with a rollback journal (posix/
+//     in_place_write.h), where the directory takes no new files (EACCES,
+//     EPERM, EROFS) or the rename is refused (EBUSY, EPERM, EACCES, EXDEV),
+//     where the file has more than one link, and where a link cannot be
+//     followed to a name (a loop, a link into /proc to a deleted file). Any
+//     other failure to make the temporary file is reported ("open PATH:
+//     ...") and changes nothing.
+//  4. A target that is not a regular file (a device, a FIFO) is written in
+//     place.
+// Interrupted calls are tried again. Errors name the path as given, never
+// the temporary file.
+class FileReplacement final : public FileWriter {
  public:
   FileReplacement();
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Step 1 below; on failure sets `*err` (step open).
+  // Step 1 above; on failure sets `*err` (step open).
   bool open(const std::string& path, FileError* err);
-  // Adds `data` to the new content. On failure sets `*err` (step write, or
-  // fsync where writing back what came so far failed) and the replacement
-  // can only be abandoned.
-  bool write(std::string_view data, FileError* err);
-  // Flushes the new content to disk and puts it in place of the old.
-  bool commit(FileError* err);
+  bool write(std::string_view data, FileError* err) override;
+  bool commit(FileError* err) override;
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
 
-// Replaces the whole content of `path` by `data`, safely:
-//  1. The path is opened for writing without truncation (created with
-//     permission 0666 less the umask when missing, and removed again if the
-//     replacement fails), so a file that cannot be written gives
-//     "open PATH: ..." and is left as it was.
-//  2. For a regular file (symbolic links are followed and stay links) the
-//     data goes to a temporary file beside it, named ".NAME.qbs-XXXXXX" and
-//     locked while it lives. It gets the file's owner (where the process may
-//     give it) and permission bits, is flushed to disk and renamed over the
-//     file; then the directory is flushed. Any failure on the way removes
-//     the temporary file and leaves the old content whole.
-//  3. Where the directory takes no new files (EACCES, EPERM, EROFS) but the
-//     file is writable, the new bytes are written over the old ones, the
-//     file is cut to the new length and flushed; on a failure the old bytes
-//     are written back. Any other failure to make the temporary file is
-//     reported ("open PATH: ...") and changes nothing.
-//  4. A target that is not a regular file (a device, a FIFO) is written in
-//     place.
-// Interrupted calls are tried again. On failure returns false and sets
-// `*err` naming `path` as given, never the temporary file.
-bool replaceFileContents(const std::string& path, std::string_view data, FileError* err);
-
-// Removes the temporary files that runs killed while replacing `path` left
-// beside it (named as in replaceFileContents). A temporary file that a live
-// run is writing is locked by it and stays.
-void removeLeftovers(const std::string& path);
+// Cleans up after runs killed while replacing `path`: puts back the old
+// content of an in-place write they left unfinished (true when it did; the
+// caller says so), and removes the temporary files they left beside it. A
+// temporary file or journal that a live run holds is locked by it and stays.
+bool removeLeftovers(const std::string& path);
 
 }  // namespace platform
 

@@ -1,17 +1,39 @@
 #include "platform/files.h"
+#include "platform/io.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "tool_runner.h"
+
+// Failure injection for fsync in this test binary: while `failFsyncOf` names
+// a kind of file (S_IFDIR, S_IFREG), fsync of such a file fails with EIO.
+// Every other call goes to the system as usual.
+namespace {
+std::atomic<mode_t> failFsyncOf{0};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  struct stat st;
+  const mode_t kind = failFsyncOf.load();
+  if (kind != 0 && ::fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == kind) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -117,7 +139,7 @@ TEST(Files, ReplaceKeepsModeAndLinks) {
   std::filesystem::create_symlink("target", dir.file("link"));
 
   platform::FileError err;
-  ASSERT_TRUE(platform::replaceFileContents(dir.file("link"), "new", &err)) << err.text;
+  ASSERT_TRUE(platform::systemFiles().replaceFileContents(dir.file("link"), "new", &err)) << err.text;
   EXPECT_EQ(dir.read("target"), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
   struct stat st;
@@ -132,9 +154,9 @@ TEST(Files, ReplaceKeepsModeAndLinks) {
 TEST(Files, ReplaceCreatesMissingFile) {
   TempDir dir;
   platform::FileError err;
-  ASSERT_TRUE(platform::replaceFileContents(dir.file("new"), "abc", &err)) << err.text;
+  ASSERT_TRUE(platform::systemFiles().replaceFileContents(dir.file("new"), "abc", &err)) << err.text;
   EXPECT_EQ(dir.read("new"), "abc");
-  EXPECT_FALSE(platform::replaceFileContents(dir.file("no/such/dir"), "x", &err));
+  EXPECT_FALSE(platform::systemFiles().replaceFileContents(dir.file("no/such/dir"), "x", &err));
   EXPECT_EQ(err.text, "open " + dir.file("no/such/dir") + ": No such file or directory");
 }
 
@@ -144,7 +166,7 @@ TEST(Files, FailedWriteKeepsOldContent) {
   platform::FileError err;
   bool ok = true;
   withFileSizeLimit(
-      4, [&] { ok = platform::replaceFileContents(dir.file("f"), "this is far too long", &err); });
+      4, [&] { ok = platform::systemFiles().replaceFileContents(dir.file("f"), "this is far too long", &err); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(err.text, "write " + dir.file("f") + ": File too large");
   EXPECT_EQ(dir.read("f"), "keep me");
@@ -173,8 +195,8 @@ TEST(Files, NoTemporaryFileMeansNoChange) {
   struct rlimit low = {static_cast<rlim_t>(lowest) + 1, old.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   platform::FileError err, errNew;
-  bool ok = platform::replaceFileContents(dir.file("f"), "new", &err);
-  bool okNew = platform::replaceFileContents(dir.file("g"), "new", &errNew);
+  bool ok = platform::systemFiles().replaceFileContents(dir.file("f"), "new", &err);
+  bool okNew = platform::systemFiles().replaceFileContents(dir.file("g"), "new", &errNew);
   setrlimit(RLIMIT_NOFILE, &old);
   EXPECT_FALSE(ok);
   EXPECT_EQ(err.text, "open " + dir.file("f") + ": Too many open files");
@@ -216,7 +238,7 @@ TEST(Files, WritesOverInPlaceWhereTheDirectoryTakesNoNewFiles) {
   EXPECT_EQ(inDirectoryWithoutNewFiles(dir.path(), {dir.file("f")},
                                        [&] {
                                          platform::FileError err;
-                                         return platform::replaceFileContents(dir.file("f"), "new",
+                                         return platform::systemFiles().replaceFileContents(dir.file("f"), "new",
                                                                               &err);
                                        }),
             0);
@@ -244,7 +266,7 @@ TEST(Files, InPlaceWriteThatFailsPutsTheOldBytesBack) {
                   if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
                   if (setrlimit(RLIMIT_FSIZE, &low) != 0) return false;
                   platform::FileError err;
-                  return !platform::replaceFileContents(dir.file("f"), fresh, &err) &&
+                  return !platform::systemFiles().replaceFileContents(dir.file("f"), fresh, &err) &&
                          err.text == "write " + dir.file("f") + ": File too large";
                 }),
             0);
@@ -255,10 +277,12 @@ TEST(Files, TemporaryFilesAreNamedAfterTheirTargetAndLeftoversGo) {
   TempDir dir;
   dir.write("package.json", "{}");
   // What a killed run leaves, what another file's run leaves, and a user's
-  // file that only looks alike.
-  dir.write(".package.json.qbs-AbC123", "partial");
-  dir.write(".other.json.qbs-AbC123", "partial");
+  // files that only look alike.
+  dir.write(".package.json.qbs-AbC123.qbs-tmp", "partial");
+  dir.write(".other.json.qbs-AbC123.qbs-tmp", "partial");
   dir.write(".package.json.qbs-notmine", "keep");
+  dir.write(".package.json.qbs-backup", "keep");
+  dir.write(".package.json.qbs-AbC12!.qbs-tmp", "keep");
   platform::FileError err;
   platform::FileReplacement live;
   ASSERT_TRUE(live.open(dir.file("package.json"), &err)) << err.text;
@@ -272,18 +296,22 @@ TEST(Files, TemporaryFilesAreNamedAfterTheirTargetAndLeftoversGo) {
   // The live one stays beside the others; the dead one is gone.
   std::vector<std::string> liveNames;
   for (const std::string& name : names) {
-    if (name.size() == 24 && name.rfind(".package.json.qbs-", 0) == 0) liveNames.push_back(name);
+    if (name.size() == 32 && name.rfind(".package.json.qbs-", 0) == 0 &&
+        name.substr(24) == ".qbs-tmp" && name[23] != '!') {
+      liveNames.push_back(name);
+    }
   }
   ASSERT_EQ(liveNames.size(), 1u);
-  EXPECT_NE(liveNames[0], ".package.json.qbs-AbC123");
+  EXPECT_NE(liveNames[0], ".package.json.qbs-AbC123.qbs-tmp");
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected = {".other.json.qbs-AbC123", ".package.json.qbs-notmine",
-                                       "package.json", liveNames[0]};
+  std::vector<std::string> expected = {
+      ".other.json.qbs-AbC123.qbs-tmp", ".package.json.qbs-notmine", ".package.json.qbs-backup",
+      ".package.json.qbs-AbC12!.qbs-tmp", "package.json", liveNames[0]};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
   ASSERT_TRUE(live.commit(&err)) << err.text;
   EXPECT_EQ(dir.read("package.json"), "{\"a\":1}");
-  EXPECT_EQ(entriesIn(dir.path()), 3u);
+  EXPECT_EQ(entriesIn(dir.path()), 5u);
 }
 
 TEST(Files, EndlessInputStopsAtALimit) {
@@ -291,6 +319,31 @@ TEST(Files, EndlessInputStopsAtALimit) {
   platform::FileError err;
   EXPECT_FALSE(platform::readWholeFile("/dev/zero", &out, &err));
   EXPECT_EQ(err.text, "read /dev/zero: File too large");
+}
+
+// A rename that succeeded has replaced the file, even where the directory
+// could not be flushed after it; a flush that fails before the rename has
+// not.
+TEST(Files, FailedFlushesSayWhetherTheFileWasReplaced) {
+  const struct {
+    mode_t failing;
+    bool replaced;
+    const char* content;
+  } cases[] = {{S_IFDIR, true, "new"}, {S_IFREG, false, "old"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("package.json", "old");
+    platform::FileError err;
+    failFsyncOf = c.failing;
+    const bool ok = platform::systemFiles().replaceFileContents(dir.file("package.json"), "new", &err);
+    failFsyncOf = 0;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err.step, platform::FileStep::kFsync);
+    EXPECT_EQ(err.text, "fsync " + dir.file("package.json") + ": Input/output error");
+    EXPECT_EQ(err.replaced, c.replaced) << c.failing;
+    EXPECT_EQ(dir.read("package.json"), c.content);
+    EXPECT_EQ(entriesIn(dir.path()), 1u);
+  }
 }
 
 }  // namespace

@@ -12,16 +12,6 @@ class SystemConsole final : public Console {
   void logLine(std::string_view message) override { platform::logLine(message); }
 };
 
-class SystemFileWriter final : public FileWriter {
- public:
-  bool open(const std::string& path, FileError* err) { return file_.open(path, err); }
-  bool write(std::string_view data, FileError* err) override { return file_.write(data, err); }
-  bool commit(FileError* err) override { return file_.commit(err); }
-
- private:
-  FileReplacement file_;
-};
-
 class SystemFiles final : public Files {
  public:
   PathStatus statusOf(const std::string& path) override { return platform::statusOf(path); }
@@ -32,11 +22,15 @@ class SystemFiles final : public Files {
     return platform::readFileBytes(path, out, err);
   }
   std::unique_ptr<FileWriter> replace(const std::string& path, FileError* err) override {
-    auto writer = std::make_unique<SystemFileWriter>();
+    auto writer = std::make_unique<FileReplacement>();
     if (!writer->open(path, err)) return nullptr;
     return writer;
   }
-  void removeLeftovers(const std::string& path) override { platform::removeLeftovers(path); }
+  void removeLeftovers(const std::string& path) override {
+    if (platform::removeLeftovers(path)) {
+      systemConsole().logLine("restored " + path + " from an interrupted write");
+    }
+  }
 };
 
 }  // namespace

@@ -31,16 +31,6 @@ class Console {
   virtual void logLine(std::string_view message) = 0;
 };
 
-// A new content for a file, written a piece at a time and put in place by
-// commit() (FileReplacement's contract: until commit() succeeds the file
-// keeps its old content, and dropping the writer leaves nothing behind).
-class FileWriter {
- public:
-  virtual ~FileWriter() = default;
-  virtual bool write(std::string_view data, FileError* err) = 0;
-  virtual bool commit(FileError* err) = 0;
-};
-
 class Files {
  public:
   virtual ~Files() = default;

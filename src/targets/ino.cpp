@@ -34,7 +34,11 @@ TargetOutcome SetInoVersion(const TargetRequest& r, platform::Console& console,
   // LF, in that order; no other escape exists.
   const std::string tmpl = replaceAll(replaceAll(r.prop, "\\r", "\r"), "\\n", "\n");
   console.writeStdout(tmpl + "\n");
-  const std::string content = formatTemplate(tmpl, r.version.SemanticStringWOPrerelease());
+  std::string content;
+  if (!formatTemplate(tmpl, r.version.SemanticStringWOPrerelease(), &content)) {
+    console.writeStdout(kTemplateTooLarge);
+    return kNotWritten;
+  }
   platform::FileError err;
   if (!files.replaceFileContents(r.file, content, &err)) {
     console.writeStdout("failed writing json: " + err.text);

@@ -97,8 +97,9 @@ void appendArgument(std::string* out, std::string_view arg, char32_t verb,
 
 }  // namespace
 
-std::string formatTemplate(std::string_view tmpl, std::string_view arg) {
-  std::string out;
+bool formatTemplate(std::string_view tmpl, std::string_view arg, std::string* result) {
+  std::string& out = *result;
+  out.clear();
   out.reserve(tmpl.size() + arg.size());
   const size_t n = tmpl.size();
   bool argUsed = false;
@@ -118,6 +119,9 @@ std::string formatTemplate(std::string_view tmpl, std::string_view arg) {
   };
 
   while (i < n) {
+    // Each placeholder adds at most kMaxTemplateWidth padding to what it
+    // writes, so the output stops growing soon after the bound.
+    if (out.size() > kMaxTemplateOutput) return false;
     const size_t pct = tmpl.find('%', i);
     if (pct == std::string_view::npos) {
       out.append(tmpl.substr(i));
@@ -215,5 +219,5 @@ std::string formatTemplate(std::string_view tmpl, std::string_view arg) {
   if (!argUsed && !indexed) {
     out.append("%!(EXTRA string=").append(arg).push_back(')');
   }
-  return out;
+  return out.size() <= kMaxTemplateOutput;
 }

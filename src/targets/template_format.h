@@ -42,6 +42,7 @@
 #ifndef QBS_TARGETS_TEMPLATE_FORMAT_H_
 #define QBS_TARGETS_TEMPLATE_FORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,7 +52,16 @@
 // many characters of padding.
 inline constexpr int64_t kMaxTemplateWidth = 1000000;
 
-// `tmpl` formatted with the one text argument `arg`.
-std::string formatTemplate(std::string_view tmpl, std::string_view arg);
+// The whole output of one template is at most this long (64 MiB).
+inline constexpr size_t kMaxTemplateOutput = size_t{64} << 20;
+
+// `tmpl` formatted with the one text argument `arg` into `*out`. False when
+// the output would be longer than kMaxTemplateOutput; `*out` then holds a
+// part of it, to be dropped.
+bool formatTemplate(std::string_view tmpl, std::string_view arg, std::string* out);
+
+// What the template writers print when formatTemplate refuses.
+inline constexpr std::string_view kTemplateTooLarge =
+    "the template's output is larger than 64 MiB: the file is not written\n";
 
 #endif  // QBS_TARGETS_TEMPLATE_FORMAT_H_

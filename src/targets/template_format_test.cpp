@@ -6,6 +6,14 @@
 
 namespace {
 
+// The output of a template that stays within the bound.
+std::string formatted(std::string_view tmpl, std::string_view arg) {
+  std::string out;
+  EXPECT_TRUE(formatTemplate(tmpl, arg, &out)) << tmpl;
+  return out;
+}
+
+
 struct FormatCase {
   const char* tmpl;
   const char* want;
@@ -13,7 +21,7 @@ struct FormatCase {
 
 void expectFormats(const FormatCase* cases, size_t count, const char* arg) {
   for (size_t k = 0; k < count; ++k) {
-    EXPECT_EQ(formatTemplate(cases[k].tmpl, arg), cases[k].want)
+    EXPECT_EQ(formatted(cases[k].tmpl, arg), cases[k].want)
         << "template: " << testing::PrintToString(cases[k].tmpl);
   }
 }
@@ -86,8 +94,8 @@ TEST(FormatTemplate, BoundsWidthsAndPrecisions) {
       {"%99999999999999999999999.2s", "%!(BADWIDTH)1."},
   };
   expectFormats(kCases, std::size(kCases), "1.2.3");
-  EXPECT_EQ(formatTemplate("%1000000s", "1.2.3").size(), 1000000u);
-  EXPECT_EQ(formatTemplate("%-1000000s|", "x").size(), 1000001u);
+  EXPECT_EQ(formatted("%1000000s", "1.2.3").size(), 1000000u);
+  EXPECT_EQ(formatted("%-1000000s|", "x").size(), 1000001u);
 }
 
 TEST(FormatTemplate, CountsCharactersNotBytes) {
@@ -102,10 +110,21 @@ TEST(FormatTemplate, CountsCharactersNotBytes) {
 }
 
 TEST(FormatTemplate, OtherArguments) {
-  EXPECT_EQ(formatTemplate("[%s]", ""), "[]");
-  EXPECT_EQ(formatTemplate("[%5x]", ""), "[     ]");
-  EXPECT_EQ(formatTemplate("%q", "a\"b\n"), "\"a\\\"b\\n\"");
-  EXPECT_EQ(formatTemplate("x", "%s"), "x%!(EXTRA string=%s)");  // never re-read
+  EXPECT_EQ(formatted("[%s]", ""), "[]");
+  EXPECT_EQ(formatted("[%5x]", ""), "[     ]");
+  EXPECT_EQ(formatted("%q", "a\"b\n"), "\"a\\\"b\\n\"");
+  EXPECT_EQ(formatted("x", "%s"), "x%!(EXTRA string=%s)");  // never re-read
+}
+
+TEST(TemplateFormat, OutputIsBounded) {
+  std::string tmpl;
+  for (int k = 0; k < 300; ++k) tmpl += "%[1]1000000s";
+  std::string out;
+  EXPECT_FALSE(formatTemplate(tmpl, "1.2.3", &out));
+  EXPECT_LT(out.size(), kMaxTemplateOutput + 2 * 1000000);
+  tmpl.resize(64 * std::string_view("%[1]1000000s").size());
+  EXPECT_TRUE(formatTemplate(tmpl, "1.2.3", &out));
+  EXPECT_EQ(out.size(), 64000000u);
 }
 
 }  // namespace

@@ -34,7 +34,11 @@ TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
   const size_t end = prop.find(',', comma + 1);
   const std::string_view tmpl = std::string_view(prop).substr(
       comma + 1, end == std::string::npos ? std::string::npos : end - comma - 1);
-  const std::string line = formatTemplate(tmpl, r.version.SemanticStringWOPrerelease());
+  std::string line;
+  if (!formatTemplate(tmpl, r.version.SemanticStringWOPrerelease(), &line)) {
+    console.writeStdout(kTemplateTooLarge);
+    return kNotWritten;
+  }
 
   std::string content;
   platform::FileError fileErr;

@@ -7,7 +7,7 @@ made to fail in turn (ENOSPC, EIO, EINTR; once, and from the Nth call on), on
 a small file and, for the kinds with large-file paths, on a large one. After
 every run:
   - the target and version.yaml hold their whole old or whole new bytes,
-    with their mode unchanged;
+    with their mode and extended attributes unchanged;
   - no temporary file is left beside them;
   - a run that left a file at its old bytes said so (an error message with
     the injected error's text, or a non-zero status), unless the fault hit
@@ -17,7 +17,7 @@ every run:
     kept its old bytes kept version.yaml at its old bytes too (a failed stamp
     uses up no version number).
 
-Usage: fault_injection.py --bin TOOL [--jobs N] [--quick]
+Usage: fault_injection.py --bin TOOL [--jobs N] [--quick] [--dir DIR]
 Exits 0 when every run keeps the promise; prints the runs that broke it.
 """
 
@@ -42,11 +42,13 @@ ERRORS = {
 
 # The calls of the write path, and those whose failure must not abort a run.
 CALLS = ["openat", "write", "pwrite64", "fsync", "sync_file_range", "rename", "close",
-         "fchmod", "fchown", "ftruncate", "clone", "clone3", "mmap", "read"]
+         "fchmod", "fchown", "ftruncate", "clone", "clone3", "mmap", "read", "flistxattr",
+         "fsetxattr", "fgetxattr"]
 
 # A failure of these steps, once injected, must always be reported: a run
 # that goes on as if the data were safely on disk would hide a loss.
-MUST_REPORT = {"fsync", "sync_file_range", "fchmod", "rename", "pwrite64", "ftruncate"}
+MUST_REPORT = {"fsync", "sync_file_range", "fchmod", "rename", "pwrite64", "ftruncate",
+               "flistxattr", "fgetxattr", "fsetxattr"}
 
 # Which call numbers fail: once at the Nth call, or from the Nth call on.
 PATTERNS = ["1", "2", "1+", "3+"]
@@ -55,9 +57,16 @@ BUSY_CALLS = {"openat": ["4", "5", "6"], "write": ["3", "5"], "close": ["4", "6"
 LARGE_PATTERNS = ["2", "5", "2+", "5+"]
 
 # Where the directory refuses the temporary file (EACCES on its openat), the
-# file is written over in place; these calls then fail in turn as well.
-OVERWRITE_CALLS = [("pwrite64", "1"), ("pwrite64", "2"), ("pwrite64", "1+"),
-                   ("ftruncate", "1"), ("fsync", "1"), ("read", "3+")]
+# file is written over in place; these calls then fail in turn as well. The
+# first calls of each kind belong to the rollback journal (ftruncate 1,
+# pwrite64 1 and 2, fsync 1 and 2, for a target after the version file's two
+# fsyncs): a journal that cannot be written is given
+# up quietly and the write goes on without it, so those need not be reported.
+OVERWRITE_CALLS = [("pwrite64", "1", False), ("pwrite64", "2", False), ("ftruncate", "1", False),
+                   ("fsync", "1", False), ("fsync", "2", False),
+                   ("pwrite64", "3", True), ("pwrite64", "4", True), ("pwrite64", "1+", True),
+                   ("pwrite64", "3+", True), ("ftruncate", "2", True), ("fsync", "3+", True),
+                   ("read", "3+", True)]
 
 
 def big_json(children):
@@ -121,14 +130,47 @@ def lay_out(directory, kind):
         with open(os.path.join(directory, target), "wb") as f:
             f.write(content)
         os.chmod(os.path.join(directory, target), 0o640)
+    # An extended attribute on each file, which a replacement must copy
+    # (where the file system takes user attributes).
+    for path in (target, "version.yaml"):
+        if path is not None:
+            try:
+                os.setxattr(os.path.join(directory, path), "user.qbs-test", b"kept")
+            except OSError:
+                pass
+
+
+def attributes(path):
+    try:
+        return sorted((n, os.getxattr(path, n)) for n in os.listxattr(path))
+    except OSError:
+        return []
+
+
+def remove_directory(directory):
+    """Removes a run's directory with the rollback journals its files left
+    (a run whose rollback failed keeps one), so that a file of a later run
+    that gets the same inode number never meets them."""
+    private = "/var/tmp/quillbrookstamp-%d" % os.geteuid()
+    for entry in os.listdir(directory):
+        st = os.lstat(os.path.join(directory, entry))
+        try:
+            os.unlink(os.path.join(private, "journal-%d-%d" % (st.st_dev, st.st_ino)))
+        except OSError:
+            pass
+    shutil.rmtree(directory)
 
 
 def snapshot(directory):
     files = {}
     for entry in sorted(os.listdir(directory)):
+        # A FUSE file system keeps a removed file that is still open under
+        # such a name until its last close, which it handles on its own time.
+        if entry.startswith(".fuse_hidden"):
+            continue
         path = os.path.join(directory, entry)
         with open(path, "rb") as f:
-            files[entry] = (f.read(), stat.S_IMODE(os.stat(path).st_mode))
+            files[entry] = (f.read(), (stat.S_IMODE(os.stat(path).st_mode), attributes(path)))
     return files
 
 
@@ -151,7 +193,7 @@ def expected_states(tool, kind, scratch):
     before = snapshot(directory)
     status, output = run_tool(tool, directory, kind[1])
     after = snapshot(directory)
-    shutil.rmtree(directory)
+    remove_directory(directory)
     if status != 0 or before == after:
         raise SystemExit("clean run of %s failed: %d %r" % (kind[0], status, output[-400:]))
     return before, after
@@ -166,12 +208,13 @@ def temporary_open(tool, kind, scratch):
     with open(log, errors="replace") as f:
         calls = [line for line in f if "openat(" in line]
     os.unlink(log)
-    shutil.rmtree(directory)
+    remove_directory(directory)
     found = [i + 1 for i, line in enumerate(calls) if ".qbs-" in line]
     return found[-1]
 
 
-def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_temp=None):
+def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_temp=None,
+              must_report=True):
     directory = tempfile.mkdtemp(dir=scratch)
     lay_out(directory, kind)
     log = directory + ".strace"
@@ -185,7 +228,7 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
     with open(log, errors="replace") as f:
         trace = f.read()
     os.unlink(log)
-    shutil.rmtree(directory)
+    remove_directory(directory)
 
     where = "%s: %s=%s when=%s%s" % (kind[0], call, error, pattern,
                                      " (written in place)" if refuse_temp else "")
@@ -196,7 +239,7 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
         old = before.get(name)
         new = after.get(name)
         if old is not None and mode != old[1]:
-            problems.append("%s mode %o, was %o" % (name, mode, old[1]))
+            problems.append("%s mode and attributes %r, were %r" % (name, mode, old[1]))
         if (old is None or content != old[0]) and (new is None or content != new[0]):
             problems.append("%s holds %d bytes, neither old nor new" % (name, len(content)))
     kept_old = any(name in before and files.get(name, (None,))[0] == before[name][0]
@@ -207,7 +250,7 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
     reported = (status != 0 or ERRORS[error].encode() in output
                 or b"error reading version file" in output)
     injected = re.search(r"^\d+ +%s\(.*\(INJECTED\)" % call, trace, re.M) is not None
-    if (call in MUST_REPORT and error != "EINTR" and injected and not reported
+    if (call in MUST_REPORT and must_report and error != "EINTR" and injected and not reported
             and not console_hit):
         problems.append("%s failed and nothing was reported (status %d): %r" %
                         (call, status, output[-300:]))
@@ -237,12 +280,13 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--quick", action="store_true", help="small files only")
+    parser.add_argument("--dir", help="where to work (a mounted file system under test)")
     options = parser.parse_args()
     tool = os.path.abspath(options.bin)
     if shutil.which("strace") is None:
         print("fault injection: strace not found, skipped")
         return 0 if os.environ.get("CI") != "true" else 1
-    scratch = tempfile.mkdtemp(prefix="qbs-faults-")
+    scratch = tempfile.mkdtemp(prefix="qbs-faults-", dir=options.dir)
     try:
         jobs = []
         for large in ([False] if options.quick else [False, True]):
@@ -255,10 +299,10 @@ def main():
                             jobs.append((kind, call, error, pattern, before, after, scratch))
                 if not large:
                     refuse = temporary_open(tool, kind, scratch)
-                    for call, pattern in OVERWRITE_CALLS:
+                    for call, pattern, must_report in OVERWRITE_CALLS:
                         for error in ("EIO", "ENOSPC"):
                             jobs.append((kind, call, error, pattern, before, after, scratch,
-                                         refuse))
+                                         refuse, must_report))
         failures = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
             futures = [pool.submit(check_run, tool, *job) for job in jobs]

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/posix/system_calls.h"
+
 namespace platform {
 namespace {
 
@@ -21,7 +23,7 @@ void writeAll(int fd, std::string_view text) {
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
-      if ((errno == EINTR || errno == EAGAIN) && ++tries <= 100) {
+      if ((errno == EINTR || errno == EAGAIN) && ++tries <= posix::kRetries) {
         if (errno == EAGAIN) {
           struct pollfd ready = {fd, POLLOUT, 0};
           (void)::poll(&ready, 1, 100);

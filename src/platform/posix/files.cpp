@@ -1,154 +1,39 @@
+// File access on POSIX systems: the two whole-file readers and the file
+// replacement (temporary file and rename, or in place). Link resolution,
+// the in-place write with its journal, metadata copying and leftovers have
+// files of their own beside this one.
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "platform/memory.h"
+#include "platform/posix/in_place_write.h"
+#include "platform/posix/leftovers.h"
+#include "platform/posix/link_resolution.h"
+#include "platform/posix/metadata_copy.h"
+#include "platform/posix/signal_hold.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform {
+
+using posix::fileError;
+using posix::openRetrying;
+using posix::openatRetrying;
+using posix::ResolvedName;
+using posix::retry;
+using posix::UniqueFd;
+
 namespace {
-
-FileError fileError(FileStep step, const std::string& path, int errnum) {
-  return FileError::of(step, path, ::strerror(errnum));
-}
-
-// How often a call that was interrupted (EINTR) or would block (EAGAIN) is
-// tried again in a row before its error is reported. Real interruptions come
-// one at a time; a call that keeps failing this way is failing for good.
-constexpr int kRetries = 100;
-
-// Whether a failure with `errnum` should be tried again; counts the tries.
-bool retry(int errnum, int* tries) {
-  if ((errnum != EINTR && errnum != EAGAIN) || ++*tries > kRetries) return false;
-  if (errnum == EAGAIN) {
-    const struct timespec pause = {0, 1000000};  // 1 ms: let the device drain
-    ::nanosleep(&pause, nullptr);
-  }
-  return true;
-}
-
-int openRetrying(const char* path, int flags, mode_t mode = 0) {
-  int tries = 0;
-  for (;;) {
-    int fd = ::open(path, flags, mode);
-    if (fd >= 0 || !retry(errno, &tries)) return fd;
-  }
-}
-
-// Writes all of `data` to `fd` from `offset` (or at the file position when
-// `offset` is negative); returns 0 or the errno of the failure.
-int writeAll(int fd, std::string_view data, off_t offset = -1) {
-  const char* p = data.data();
-  size_t left = data.size();
-  int tries = 0;
-  while (left > 0) {
-    ssize_t n = offset < 0 ? ::write(fd, p, left) : ::pwrite(fd, p, left, offset);
-    if (n < 0) {
-      if (retry(errno, &tries)) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;  // no progress: the device takes nothing more
-    tries = 0;
-    p += n;
-    left -= static_cast<size_t>(n);
-    if (offset >= 0) offset += n;
-  }
-  return 0;
-}
-
-int fsyncRetrying(int fd) {
-  int tries = 0;
-  while (::fsync(fd) != 0) {
-    if (!retry(errno, &tries)) return errno;
-  }
-  return 0;
-}
-
-int ftruncateRetrying(int fd, off_t length) {
-  int tries = 0;
-  while (::ftruncate(fd, length) != 0) {
-    if (!retry(errno, &tries)) return errno;
-  }
-  return 0;
-}
-
-// The path that a rename must replace: `path` itself, or for a symbolic link
-// the file it finally points to, so that the link stays a link.
-std::string renameTarget(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string target(resolved);
-  ::free(resolved);
-  return target;
-}
-
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Temporary files are named after the file they replace: a dot, the file's
-// name (cut so that the whole name stays within the file name limit), the
-// marker below and six random characters, e.g. ".package.json.qbs-a8Zk3Q".
-constexpr std::string_view kTempMarker = ".qbs-";
-constexpr size_t kTempRandom = 6;
-constexpr size_t kMaxNameInTemp = 200;
-
-std::string temporaryPrefix(const std::string& target) {
-  std::string name = baseNameOf(target);
-  if (name.size() > kMaxNameInTemp) name.resize(kMaxNameInTemp);
-  std::string prefix = directoryOf(target);
-  prefix += "/.";
-  prefix += name;
-  prefix += kTempMarker;
-  return prefix;
-}
-
-// Flushes the directory that holds `path`, so that a rename into it is on
-// disk too. File systems that cannot flush a directory say so with EINVAL
-// (or ENOTSUP); their renames are as durable as they get.
-int flushDirectoryOf(const std::string& path) {
-  int dfd = openRetrying(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return errno;
-  int e = fsyncRetrying(dfd);
-  ::close(dfd);
-  return (e == EINVAL || e == ENOTSUP) ? 0 : e;
-}
-
-// Takes an exclusive lock on the open file `fd`, waiting for it. Returns
-// false where the file system has no locks (the caller goes on without).
-bool lockExclusive(int fd) {
-  int tries = 0;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR || ++tries > kRetries) return false;
-  }
-  return true;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Files read without a known size (devices, FIFOs) stop here, so that an
 // endless source such as /dev/zero cannot take all memory.
@@ -172,18 +57,22 @@ bool growRaw(std::string* buffer, size_t size) {
 char* bytesOf(std::string* buffer) { return buffer->data(); }
 char* bytesOf(RawBytes* buffer) { return buffer->get(); }
 
+// Running out of memory ends the run the same way for both buffers: the
+// std::bad_alloc that std::string throws, which main reports as fatal.
 bool growRaw(RawBytes* buffer, size_t size) {
   void* p = std::realloc(buffer->get(), size == 0 ? 1 : size);
-  if (p == nullptr) return false;
+  if (p == nullptr) throw std::bad_alloc();
   buffer->release();
   buffer->reset(static_cast<char*>(p));
   return true;
 }
 
 // Reads what `fd` (opened on `path`) holds into `*out`, `*size` bytes.
-// `st` is its status. A regular file is read to the size it had when opened;
-// one that ends before that changed while being read, which is an error. A
-// file of unknown size is read to its end, up to kUnsizedReadLimit (256 MiB).
+// `st` is its status. A regular file is read to its end; one that ends
+// before the size it had when opened changed while being read, which is an
+// error, and one that grows past that size stops, like a file of unknown
+// size (a device, a FIFO), at kUnsizedReadLimit (256 MiB) or at its first
+// size where that is larger: "File too large".
 template <typename Buffer>
 bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out, size_t* size,
              FileError* err) {
@@ -193,13 +82,11 @@ bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out
     return false;
   }
   const size_t expected = sized ? static_cast<size_t>(st.st_size) : 0;
+  const size_t limit = expected > kUnsizedReadLimit ? expected : kUnsizedReadLimit;
   // One byte more than the size, so that the read which finds the end needs
   // no growth.
   size_t capacity = sized ? expected + 1 : 65536;
-  if (!growRaw(out, capacity)) {
-    *err = fileError(FileStep::kRead, path, ENOMEM);
-    return false;
-  }
+  growRaw(out, capacity);
   // Filling a large buffer one small page at a time costs a page fault per
   // page; large pages cut that to a fraction.
   if (capacity >= kLargePageBytes) platform::preferLargePages(bytesOf(out), capacity);
@@ -207,16 +94,13 @@ bool readAll(int fd, const struct stat& st, const std::string& path, Buffer* out
   int tries = 0;
   for (;;) {
     if (used == capacity) {
-      if (!sized && used >= kUnsizedReadLimit) {
+      if (used > limit) {
         *err = fileError(FileStep::kRead, path, EFBIG);
         return false;
       }
       size_t grown = capacity * 2;
-      if (!sized && grown > kUnsizedReadLimit) grown = kUnsizedReadLimit + 1;
-      if (!growRaw(out, grown)) {
-        *err = fileError(FileStep::kRead, path, ENOMEM);
-        return false;
-      }
+      if (grown > limit + 1) grown = limit + 1;
+      growRaw(out, grown);
       capacity = grown;
     }
     ssize_t n = ::read(fd, bytesOf(out) + used, capacity - used);
@@ -256,6 +140,7 @@ bool readPath(const std::string& path, Buffer* out, size_t* size, FileError* err
   return ok;
 }
 
+
 }  // namespace
 
 PathStatus statusOf(const std::string& path) {
@@ -290,22 +175,27 @@ bool readFileBytes(const std::string& path, FileBytes* out, FileError* err) {
   return true;
 }
 
-// A replacement writes into a temporary file beside the target and renames
-// it over the target at commit. Where the target is not a regular file (a
-// device, a FIFO), or the directory takes no new files while the file itself
-// is writable, the new content is collected in memory and written over the
-// target at commit, so that an abandoned replacement leaves the target as it
+
+// A replacement writes into a temporary file beside the file that the path
+// finally names and renames it over that file at commit. Where the file is
+// written in place instead (a device or FIFO, or a regular file as
+// files.h's step 3 lists), the new content is collected in memory and
+// written at commit, so that an abandoned replacement leaves the file as it
 // was in that case too.
 struct FileReplacement::State {
-  enum class Mode { kTemporary, kDevice, kOverwrite };
+  enum class Mode { kTemporary, kDevice, kInPlace };
+  // From the moment a regular file is opened to the replacement's end. A
+  // device or FIFO is written as it is, and may block: Ctrl-C still ends
+  // such a run at once.
+  std::optional<posix::SignalHold> hold;
   Mode mode = Mode::kTemporary;
-  std::string path;    // as the caller gave it, for error texts
-  std::string target;  // what the rename replaces
-  std::string temp;    // the temporary file's path, while it exists
-  int fd = -1;         // the target, kept open only when written in place
-  int tfd = -1;        // the temporary file
+  std::string path;   // as the caller gave it, for error texts
+  UniqueFd fd;        // the file, opened for writing
   struct stat st = {};
-  bool created = false;   // the target did not exist before open()
+  ResolvedName where;  // the name the rename replaces
+  bool created = false;  // open() made the file (removed again unless committed)
+  UniqueFd tfd;          // the temporary file, while it exists
+  std::string temp;      // its name in where.dir
   std::string pending;    // the new content, when written in place
   uint64_t written = 0;   // bytes written to the temporary file
   uint64_t flushing = 0;  // bytes whose writing back to disk has been started
@@ -314,106 +204,112 @@ struct FileReplacement::State {
   bool committed = false;
 
   ~State() {
-    if (fd >= 0) ::close(fd);
-    if (tfd >= 0) {
-      ::unlink(temp.c_str());
-      ::close(tfd);
+    dropTemporary();
+    if (created && !committed) {
+      // Only the file this replacement made, should another have taken
+      // its name meanwhile.
+      struct stat named;
+      if (::fstatat(where.dir.get(), where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          posix::sameFile(named, st)) {
+        ::unlinkat(where.dir.get(), where.name.c_str(), 0);
+      }
     }
-    // A target that open() created and no commit filled goes again.
-    if (created && !committed) ::unlink(path.c_str());
   }
 
-  // Makes the temporary file for `target` and locks it, so that a run that
-  // clears leftovers can tell it from one that a killed run left. A file
-  // removed by such a run between its making and its locking is made again.
-  // Returns 0 or the errno of the failure.
-  int makeTemporary();
+  // Closed before it is removed: a file system that keeps removed open
+  // files under another name (FUSE) then leaves nothing behind.
+  void dropTemporary() {
+    if (!tfd.valid()) return;
+    tfd.reset();
+    ::unlinkat(where.dir.get(), temp.c_str(), 0);
+  }
 
   // Ends the replacement with `op` failing with `errnum`: the temporary file
-  // goes, the target stays as it was.
+  // goes, the file stays as it was.
   bool fail(FileStep op, int errnum, FileError* err) {
     failed = true;
-    if (tfd >= 0) {
-      ::unlink(temp.c_str());
-      ::close(tfd);
-      tfd = -1;
-    }
+    dropTemporary();
     *err = fileError(op, path, errnum);
     return false;
   }
+
+  // Where the file is named, for its journal; nowhere for a link that
+  // leads to no name.
+  posix::FilePlace place() const {
+    if (where.kind != ResolvedName::Kind::kFound || !posix::sameFile(where.st, st)) return {};
+    return posix::placeOf(where.dir.get(), where.name);
+  }
+
+  bool openTarget(FileError* err);
+  bool renameOver(FileError* err);
 };
 
 FileReplacement::FileReplacement() = default;
 FileReplacement::~FileReplacement() = default;
 
-int FileReplacement::State::makeTemporary() {
-  const std::string prefix = temporaryPrefix(target);
-  for (int attempt = 0; attempt < kRetries; ++attempt) {
-    int tries = 0;
-    int made;
-    // mkostemp fills in the X's, so each try starts from a fresh pattern.
-    while (temp = prefix + std::string(kTempRandom, 'X'),
-           (made = ::mkostemp(temp.data(), O_CLOEXEC)) < 0) {
-      if (!retry(errno, &tries)) return errno;
+// Opens the file for writing without truncation, so that a file that cannot
+// be written is reported here and left as it was. A missing file is created
+// where the path's links finally point, and removed again if the
+// replacement is abandoned.
+bool FileReplacement::State::openTarget(FileError* err) {
+  fd.reset(openRetrying(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd.valid() && errno == ENOENT) {
+    where = posix::resolveName(path);
+    // A file made here is a regular one: held from its making, so that a
+    // stop never leaves it empty behind.
+    hold.emplace();
+    if (where.kind == ResolvedName::Kind::kMissing) {
+      fd.reset(openatRetrying(where.dir.get(), where.name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      created = fd.valid();
     }
-    lockExclusive(made);
-    struct stat opened, named;
-    if (::fstat(made, &opened) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
-        sameFile(opened, named)) {
-      tfd = made;
-      return 0;
-    }
-    ::close(made);
+    // Made meanwhile by someone else, or not to be named: opened as it is.
+    if (!fd.valid()) fd.reset(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
   }
-  return EEXIST;
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+    int e = errno;
+    created = false;
+    *err = fileError(FileStep::kOpen, path, e);
+    return false;
+  }
+  if (created) {
+    where.kind = ResolvedName::Kind::kFound;
+    where.st = st;
+  }
+  return true;
 }
 
 bool FileReplacement::open(const std::string& path, FileError* err) {
   state_ = std::make_unique<State>();
   State& s = *state_;
   s.path = path;
-  // Opened for writing without truncation, so that a file that cannot be
-  // written is reported here and left as it was. A missing file is created
-  // (and removed again if the replacement is abandoned).
-  s.fd = openRetrying(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (s.fd < 0 && errno == ENOENT) {
-    s.fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    s.created = s.fd >= 0;
-    // Made meanwhile by someone else, or a link to a missing file, which
-    // is created where the link points.
-    if (s.fd < 0 && errno == EEXIST) {
-      s.fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    }
-  }
-  if (s.fd < 0) {
-    *err = fileError(FileStep::kOpen, path, errno);
+  if (!s.openTarget(err)) {
     state_.reset();
-    return false;
-  }
-  if (::fstat(s.fd, &s.st) != 0) {
-    int e = errno;
-    state_.reset();
-    *err = fileError(FileStep::kOpen, path, e);
     return false;
   }
   if (!S_ISREG(s.st.st_mode)) {
     s.mode = State::Mode::kDevice;
     return true;
   }
-  s.target = renameTarget(path);
-  if (int e = s.makeTemporary(); e != 0) {
+  if (!s.hold) s.hold.emplace();
+  if (!s.created) s.where = posix::resolveName(path);
+  // A link that leads to no name of this very file is never replaced, nor
+  // is one of several names of a file: both are written in place.
+  if (s.where.kind != ResolvedName::Kind::kFound || !posix::sameFile(s.where.st, s.st) ||
+      s.st.st_nlink > 1) {
+    s.mode = State::Mode::kInPlace;
+    return true;
+  }
+  if (int e = posix::makeTemporary(s.where.dir.get(), s.where.name, &s.tfd, &s.temp); e != 0) {
     if (e == EACCES || e == EPERM || e == EROFS) {
-      // The directory takes no new files but the file itself is writable:
-      // it is written over at commit, with its old bytes kept to put back.
-      s.mode = State::Mode::kOverwrite;
+      // The directory takes no new files but the file itself is writable.
+      s.mode = State::Mode::kInPlace;
       return true;
     }
     state_.reset();
     *err = fileError(FileStep::kOpen, path, e);
     return false;
   }
-  ::close(s.fd);
-  s.fd = -1;
   return true;
 }
 
@@ -424,7 +320,7 @@ bool FileReplacement::write(std::string_view data, FileError* err) {
     s.pending.append(data);
     return true;
   }
-  if (int e = writeAll(s.tfd, data); e != 0) return s.fail(FileStep::kWrite, e, err);
+  if (int e = posix::writeAll(s.tfd.get(), data); e != 0) return s.fail(FileStep::kWrite, e, err);
   s.written += data.size();
 #if defined(SYNC_FILE_RANGE_WRITE)
   // Content that comes in many pieces is written back to disk as it comes:
@@ -435,14 +331,14 @@ bool FileReplacement::write(std::string_view data, FileError* err) {
   constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
   if (s.written - s.flushing >= kWritebackStep) {
     int tries = 0;
-    while (::sync_file_range(s.tfd, static_cast<off_t>(s.flushing),
+    while (::sync_file_range(s.tfd.get(), static_cast<off_t>(s.flushing),
                              static_cast<off_t>(s.written - s.flushing),
                              SYNC_FILE_RANGE_WRITE) != 0) {
       if (!retry(errno, &tries)) return s.fail(FileStep::kFsync, errno, err);
     }
     if (s.flushing > 0) {
       tries = 0;
-      while (::sync_file_range(s.tfd, static_cast<off_t>(s.flushed),
+      while (::sync_file_range(s.tfd.get(), static_cast<off_t>(s.flushed),
                                static_cast<off_t>(s.flushing - s.flushed),
                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                    SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
@@ -461,119 +357,130 @@ namespace {
 // Writes `data` over a device or FIFO. They cannot be truncated (EINVAL),
 // which is expected and harmless.
 int writeDevice(int fd, std::string_view data) {
-  if (int e = ftruncateRetrying(fd, 0); e != 0 && e != EINVAL) return e;
-  return writeAll(fd, data);
+  if (int e = posix::ftruncateRetrying(fd, 0); e != 0 && e != EINVAL) return e;
+  return posix::writeAll(fd, data);
 }
 
-// Writes `data` over the regular file `fd` (opened on `path`) without a
-// temporary file: the new bytes over the old ones, then the length cut and
-// the whole flushed. On a failure the old bytes are written back, so the
-// file keeps its old content wherever the disk still takes writes.
-bool overwriteInPlace(int fd, const std::string& path, std::string_view data, FileError* err) {
-  RawBytes old;
-  size_t oldSize = 0;
-  if (!readPath(path, &old, &oldSize, err)) return false;
-  FileStep op = FileStep::kWrite;
-  int e = writeAll(fd, data, 0);
-  if (e == 0) e = ftruncateRetrying(fd, static_cast<off_t>(data.size()));
-  if (e == 0) {
-    op = FileStep::kFsync;
-    e = fsyncRetrying(fd);
-  }
-  if (e == 0) return true;
-  (void)writeAll(fd, std::string_view(old.get(), oldSize), 0);
-  (void)ftruncateRetrying(fd, static_cast<off_t>(oldSize));
-  (void)fsyncRetrying(fd);
-  *err = fileError(op, path, e);
-  return false;
+// Flushes the directory `dir`, so that a rename into it is on disk too.
+// File systems that cannot flush a directory say so with EINVAL (or
+// ENOTSUP), and a directory that cannot be read cannot be opened to flush:
+// their renames are as durable as they get.
+int flushDirectory(int dir) {
+  UniqueFd d(openatRetrying(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!d.valid()) return errno == EACCES ? 0 : errno;
+  int e = posix::fsyncRetrying(d.get());
+  return (e == EINVAL || e == ENOTSUP) ? 0 : e;
 }
 
 }  // namespace
 
-bool FileReplacement::commit(FileError* err) {
-  State& s = *state_;
-  if (s.failed) return false;
-  s.failed = true;  // a replacement commits once
-  if (s.mode != State::Mode::kTemporary) {
+// Gives the temporary file the old file's metadata, flushes it and renames
+// it over the file. A rename the system refuses (a file bind-mounted on its
+// own: EBUSY; a sticky directory or another user's file: EPERM, EACCES;
+// EXDEV) turns into the in-place write of the same content.
+bool FileReplacement::State::renameOver(FileError* err) {
+  FileStep step;
+  if (int e = posix::copyMetadata(fd.get(), st, tfd.get(), &step); e != 0) {
+    return fail(step, e, err);
+  }
+  if (int e = posix::fsyncRetrying(tfd.get()); e != 0) return fail(FileStep::kFsync, e, err);
+  // The old file is not held open across the rename, for the same reason.
+  fd.reset();
+  int tries = 0;
+  while (::renameat(where.dir.get(), temp.c_str(), where.dir.get(), where.name.c_str()) != 0) {
+    const int e = errno;
+    if (retry(e, &tries)) continue;
+    if (e != EBUSY && e != EPERM && e != EACCES && e != EXDEV) return fail(FileStep::kRename, e, err);
+    // The temporary file's bytes are the new content; mapped, they outlive
+    // its name.
+    const size_t size = static_cast<size_t>(written);
+    void* mapped = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, tfd.get(), 0);
+    if (mapped == MAP_FAILED) return fail(FileStep::kRename, e, err);
+    dropTemporary();
+    fd.reset(openRetrying(path.c_str(), O_WRONLY | O_CLOEXEC));
+    struct stat now;
     bool ok;
-    if (s.mode == State::Mode::kDevice) {
-      int e = writeDevice(s.fd, s.pending);
-      ok = e == 0;
-      if (!ok) *err = fileError(FileStep::kWrite, s.path, e);
+    if (!fd.valid() || ::fstat(fd.get(), &now) != 0 || !posix::sameFile(now, st)) {
+      *err = fd.valid() ? FileError::of(FileStep::kOpen, path, "file changed while being written")
+                        : fileError(FileStep::kOpen, path, errno);
+      ok = false;
     } else {
-      ok = overwriteInPlace(s.fd, s.path, s.pending, err);
+      ok = posix::writeInPlace(fd.get(), st, posix::placeOf(where.dir.get(), where.name), path,
+                               std::string_view(static_cast<const char*>(mapped), size), err);
     }
-    int fd = s.fd;
-    s.fd = -1;
-    if (::close(fd) != 0 && ok) {
-      *err = fileError(FileStep::kClose, s.path, errno);
+    if (mapped != nullptr) ::munmap(mapped, size);
+    if (fd.valid() && ::close(fd.release()) != 0 && ok) {
+      *err = fileError(FileStep::kClose, path, errno);
       ok = false;
     }
-    s.committed = ok;
+    committed = ok;
     return ok;
   }
-  // The replaced file's owner and permission bits come first (the owner
-  // first: changing it may clear set-id bits), so the flush covers them. An
-  // owner this process may not give is left as it is; any other failure
-  // abandons the replacement.
-  if (s.st.st_uid != ::geteuid() || s.st.st_gid != ::getegid()) {
-    if (::fchown(s.tfd, s.st.st_uid, s.st.st_gid) != 0 && errno != EPERM) {
-      return s.fail(FileStep::kChown, errno, err);
-    }
-  }
-  if (::fchmod(s.tfd, s.st.st_mode & 07777) != 0) return s.fail(FileStep::kChmod, errno, err);
-  if (int e = fsyncRetrying(s.tfd); e != 0) return s.fail(FileStep::kFsync, e, err);
-  {
-    int tries = 0;
-    while (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
-      if (!retry(errno, &tries)) return s.fail(FileStep::kRename, errno, err);
-    }
-  }
   // The new content is in place from here on; the temporary name is gone.
-  s.committed = true;
-  int tfd = s.tfd;
-  s.tfd = -1;
-  int e = flushDirectoryOf(s.target);
-  FileStep op = FileStep::kFsync;
+  committed = true;
+  UniqueFd renamed(tfd.release());
+  int e = flushDirectory(where.dir.get());
   // Closing last keeps the temporary file locked until it has its new name.
-  if (::close(tfd) != 0 && e == 0) {
-    e = errno;
+  const int closed = ::close(renamed.release()) == 0 ? 0 : errno;
+  FileStep op = FileStep::kFsync;
+  if (e == 0 && closed != 0) {
+    e = closed;
     op = FileStep::kClose;
   }
   if (e != 0) {
-    *err = fileError(op, s.path, e);
+    *err = fileError(op, path, e);
+    err->replaced = true;
     return false;
   }
   return true;
 }
 
-void removeLeftovers(const std::string& path) {
-  if (path.empty()) return;
-  const std::string prefix = temporaryPrefix(renameTarget(path));
-  const std::string dir = directoryOf(prefix);
-  const std::string namePrefix = prefix.substr(dir == "/" ? 1 : dir.size() + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
-  while (struct dirent* entry = ::readdir(d)) {
-    std::string_view name(entry->d_name);
-    if (name.size() != namePrefix.size() + kTempRandom ||
-        name.substr(0, namePrefix.size()) != namePrefix) {
-      continue;
+bool FileReplacement::commit(FileError* err) {
+  State& s = *state_;
+  if (s.failed) return false;
+  s.failed = true;  // a replacement commits once
+  bool ok;
+  switch (s.mode) {
+    case State::Mode::kTemporary:
+      return s.renameOver(err);
+    case State::Mode::kDevice: {
+      int e = writeDevice(s.fd.get(), s.pending);
+      ok = e == 0;
+      if (!ok) *err = fileError(FileStep::kWrite, s.path, e);
+      break;
     }
-    const std::string leftover = dir + "/" + std::string(name);
-    int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    // A live run holds the lock of its temporary file until it is renamed;
-    // only a file whose lock can be taken was left by a run that died.
-    struct stat opened, named;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-        S_ISREG(opened.st_mode) && ::lstat(leftover.c_str(), &named) == 0 &&
-        sameFile(opened, named)) {
-      ::unlink(leftover.c_str());
-    }
-    ::close(fd);
+    case State::Mode::kInPlace:
+    default:
+      ok = posix::writeInPlace(s.fd.get(), s.st, s.place(), s.path, s.pending, err);
+      break;
   }
-  ::closedir(d);
+  if (::close(s.fd.release()) != 0 && ok) {
+    *err = fileError(FileStep::kClose, s.path, errno);
+    ok = false;
+  }
+  s.committed = ok;
+  return ok;
+}
+
+bool removeLeftovers(const std::string& path) {
+  if (path.empty()) return false;
+  ResolvedName where = posix::resolveName(path);
+  bool restored = false;
+  if (where.kind == ResolvedName::Kind::kFound) {
+    restored = posix::restoreInterruptedWrite(path, where.st,
+                                              posix::placeOf(where.dir.get(), where.name));
+  } else if (struct stat st; where.kind == ResolvedName::Kind::kUnnamed &&
+             ::stat(path.c_str(), &st) == 0) {
+    // A file without a name (a link into /proc) can have been written in
+    // place too.
+    restored = posix::restoreInterruptedWrite(path, st, posix::FilePlace());
+  }
+  if (where.kind != ResolvedName::Kind::kUnnamed) {
+    // A directory that cannot be read has nothing to list.
+    UniqueFd listed(openatRetrying(where.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listed.valid()) posix::removeLeftoversOf(std::move(listed), where.name);
+  }
+  return restored;
 }
 
 }  // namespace platform

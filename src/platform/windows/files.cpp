@@ -1,14 +1,16 @@
-// File access through the Windows wide API. Paths arrive as UTF-8 and are
-// converted to UTF-16; error texts name the path exactly as given.
+// File access through the Windows wide API: the readers and the file
+// replacement (ReplaceFileW for an existing file). Paths arrive as UTF-8 and
+// are converted to UTF-16; error texts name the path exactly as given.
+// Temporary file names and the cleaner are in leftovers.cpp.
 #include "platform/files.h"
 
 #include <windows.h>
 // After windows.h, which it builds on.
-#include <aclapi.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "platform/windows/leftovers.h"
 #include "platform/windows/system_error.h"
 #include "platform/windows/wide_text.h"
 
@@ -177,108 +179,16 @@ std::wstring renameTarget(HANDLE h, const std::wstring& path) {
   }
 }
 
-// The directory part of `path` (with its final separator), where the
-// temporary file goes; a drive-relative "C:name" keeps its "C:".
-std::wstring directoryPrefix(const std::wstring& path) {
-  size_t cut = path.find_last_of(L"\\/");
-  if (cut != std::wstring::npos) return path.substr(0, cut + 1);
-  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
-  return std::wstring();
-}
-
-// Temporary files are named after the file they replace: a dot, the file's
-// name (cut to 200 characters), ".qbs-" and six random characters.
-constexpr size_t kTempRandom = 6;
-
-std::wstring temporaryPrefix(const std::wstring& target) {
-  std::wstring dir = directoryPrefix(target);
-  std::wstring name = target.substr(dir.size());
-  if (name.size() > 200) name.resize(200);
-  return dir + L"." + name + L".qbs-";
-}
-
-// Creates a new temporary file beside `target`, carrying the given
-// attributes, opened without sharing: no other program can remove it while
-// it is written. Returns an invalid handle when none can be made there, with
-// the error in `*error`.
-HANDLE createTemporary(const std::wstring& target, DWORD attributes, std::wstring* name,
-                       DWORD* error) {
-  static const wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  uint64_t seed =
-      static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(::GetCurrentProcessId()) << 32);
-  std::wstring prefix = temporaryPrefix(target);
-  *error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // splitmix64: distinct names for successive attempts.
-    seed += 0x9E3779B97F4A7C15ull;
-    uint64_t z = seed;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    *name = prefix;
-    for (size_t i = 0; i < kTempRandom; ++i, z /= 36) name->push_back(kDigits[z % 36]);
-    HANDLE h = ::CreateFileW(name->c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC, 0, nullptr,
-                             CREATE_NEW, attributes, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return h;
-    *error = ::GetLastError();
-    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
-  }
-  return INVALID_HANDLE_VALUE;
-}
-
-// Whether two access control lists hold the same entries in the same order.
-bool sameAccessList(PACL a, PACL b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  ACL_SIZE_INFORMATION ia, ib;
-  if (!::GetAclInformation(a, &ia, sizeof ia, AclSizeInformation) ||
-      !::GetAclInformation(b, &ib, sizeof ib, AclSizeInformation) || ia.AceCount != ib.AceCount) {
-    return false;
-  }
-  for (DWORD i = 0; i < ia.AceCount; ++i) {
-    void* ea = nullptr;
-    void* eb = nullptr;
-    if (!::GetAce(a, i, &ea) || !::GetAce(b, i, &eb)) return false;
-    auto* ha = static_cast<ACE_HEADER*>(ea);
-    auto* hb = static_cast<ACE_HEADER*>(eb);
-    if (ha->AceSize != hb->AceSize || std::memcmp(ea, eb, ha->AceSize) != 0) return false;
-  }
-  return true;
-}
-
-// Gives the temporary file the access rules of the file it replaces, when
-// they differ from the ones a new file in that directory gets (as they do
-// when someone restricted or widened access to that one file). Best effort:
-// where the rules cannot be read or set, the file keeps the directory's.
-void copyAccessRules(const std::wstring& from, HANDLE to) {
-  PACL oldRules = nullptr;
-  PSECURITY_DESCRIPTOR oldSd = nullptr;
-  if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &oldRules, nullptr, &oldSd) != ERROR_SUCCESS) {
-    return;
-  }
-  PACL newRules = nullptr;
-  PSECURITY_DESCRIPTOR newSd = nullptr;
-  SECURITY_DESCRIPTOR_CONTROL oldControl = 0, newControl = 0;
-  DWORD revision = 0;
-  bool same = ::GetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                &newRules, nullptr, &newSd) == ERROR_SUCCESS &&
-              ::GetSecurityDescriptorControl(oldSd, &oldControl, &revision) &&
-              ::GetSecurityDescriptorControl(newSd, &newControl, &revision) &&
-              (oldControl & SE_DACL_PROTECTED) == (newControl & SE_DACL_PROTECTED) &&
-              sameAccessList(oldRules, newRules);
-  if (!same && ::GetSecurityDescriptorControl(oldSd, &oldControl, &revision)) {
-    // Unprotected: the entries inherited from the directory are taken from
-    // the directory again, only the file's own entries are copied.
-    SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION |
-        ((oldControl & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    (void)::SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, oldRules, nullptr);
-  }
-  if (newSd != nullptr) ::LocalFree(newSd);
-  ::LocalFree(oldSd);
+// `path` made absolute, for the calls that want it so; `path` itself where
+// that fails.
+std::wstring fullPath(const std::wstring& path) {
+  DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return full;
 }
 
 }  // namespace
@@ -468,7 +378,7 @@ bool FileReplacement::open(const std::string& path, FileError* err) {
                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   DWORD tempError = 0;
   s.t.reset(
-      createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp, &tempError));
+      windows::createTemporary(s.target, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, &s.temp, &tempError));
   if (!s.t.valid()) {
     // A directory that takes no new files while the file is writable: the
     // file is written over at commit. Any other failure changes nothing.
@@ -511,44 +421,60 @@ bool FileReplacement::commit(FileError* err) {
     return s.committed;
   }
   if (!::FlushFileBuffers(s.t.get())) return s.fail(FileStep::kFsync, ::GetLastError(), err);
-  copyAccessRules(s.target, s.t.get());
+  // Both calls below open the temporary file themselves, so it is closed
+  // first. Until they have it, another run's cleaner could remove it: the
+  // call then fails (ERROR_FILE_NOT_FOUND), which is reported, and the old
+  // file stays as it was.
   if (DWORD e = s.t.close(); e != 0) {
     ::DeleteFileW(s.temp.c_str());
     *err = fileError(FileStep::kClose, s.path, e);
     return false;
   }
-  // Write-through: the rename is on disk when the call returns.
-  if (!::MoveFileExW(s.temp.c_str(), s.target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DWORD e = ::GetLastError();
-    ::DeleteFileW(s.temp.c_str());
+  if (s.created) {
+    // Nothing to keep. Write-through: the rename is on disk when the call
+    // returns.
+    if (!::MoveFileExW(s.temp.c_str(), s.target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      DWORD e = ::GetLastError();
+      ::DeleteFileW(s.temp.c_str());
+      *err = fileError(FileStep::kRename, s.path, e);
+      return false;
+    }
+    s.committed = true;
+    return true;
+  }
+  // An existing file is replaced by ReplaceFileW, which gives the new file
+  // the old one's security descriptor, attributes, creation time and
+  // streams.
+  if (::ReplaceFileW(fullPath(s.target).c_str(), fullPath(s.temp).c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                     nullptr)) {
+    s.committed = true;
+    return true;
+  }
+  DWORD e = ::GetLastError();
+  if (e == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+      ::MoveFileExW(s.temp.c_str(), s.target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The old file was removed but the new one not renamed: it is put in
+    // place here, so the file holds its new content; still reported.
+    s.committed = true;
     *err = fileError(FileStep::kRename, s.path, e);
+    err->replaced = true;
     return false;
   }
-  s.committed = true;
-  return true;
+  ::DeleteFileW(s.temp.c_str());
+  *err = fileError(FileStep::kRename, s.path, e);
+  return false;
 }
 
-void removeLeftovers(const std::string& path) {
+bool removeLeftovers(const std::string& path) {
   std::wstring wide;
-  if (path.empty() || !utf8ToWide(path, &wide)) return;
+  if (path.empty() || !utf8ToWide(path, &wide)) return false;
   Handle h(::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  const std::wstring prefix = temporaryPrefix(h.valid() ? renameTarget(h.get(), wide) : wide);
-  const std::wstring dir = directoryPrefix(prefix);
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((prefix + L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  const size_t nameSize = prefix.size() - dir.size() + kTempRandom;
-  do {
-    // A live run keeps its temporary file open without sharing, so the
-    // removal fails for it; only the file of a run that died goes.
-    if (std::wstring_view(found.cFileName).size() == nameSize &&
-        !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      ::DeleteFileW((dir + found.cFileName).c_str());
-    }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  windows::removeLeftoversOf(h.valid() ? renameTarget(h.get(), wide) : wide);
+  return false;  // this layer writes no journal
 }
 
 }  // namespace platform

@@ -49,7 +49,8 @@ std::wstring mutexName(const std::string& path) {
 
 }  // namespace
 
-RunLock::RunLock(const std::string& versionFilePath) : handle_(0) {
+RunLock::RunLock(const std::string& versionFilePath, Console& console) : handle_(0) {
+  (void)console;  // a waiting run here waits silently
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutexName(versionFilePath).c_str());
   if (mutex == nullptr) return;
   DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
