@@ -145,7 +145,7 @@ class FileWriter {
 class FileReplacement final : public FileWriter {
  public:
   FileReplacement();
-  ~FileReplacement();
+  ~FileReplacement() override;
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 

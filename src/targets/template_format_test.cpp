@@ -121,7 +121,7 @@ TEST(TemplateFormat, OutputIsBounded) {
   for (int k = 0; k < 300; ++k) tmpl += "%[1]1000000s";
   std::string out;
   EXPECT_FALSE(formatTemplate(tmpl, "1.2.3", &out));
-  EXPECT_LT(out.size(), kMaxTemplateOutput + 2 * 1000000);
+  EXPECT_LT(out.size(), kMaxTemplateOutput + size_t{2} * 1000000);
   tmpl.resize(64 * std::string_view("%[1]1000000s").size());
   EXPECT_TRUE(formatTemplate(tmpl, "1.2.3", &out));
   EXPECT_EQ(out.size(), 64000000u);
