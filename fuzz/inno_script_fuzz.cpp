@@ -22,20 +22,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "case_folding_file.h"
 #include "targets/inno_script.h"
 
 namespace {
 
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
 constexpr std::string_view kMarker = ";version number set by Quillbrookstamp.";
-constexpr const char* kCaseFolding = "/usr/share/unicode/CaseFolding.txt";
 
 std::unordered_map<char32_t, char32_t>& foldings() {
   static std::unordered_map<char32_t, char32_t> map;
@@ -43,20 +41,7 @@ std::unordered_map<char32_t, char32_t>& foldings() {
 }
 
 bool loadFoldings() {
-  std::ifstream in(kCaseFolding);
-  if (!in) return false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string code, status, target;
-    std::getline(fields, code, ';');
-    std::getline(fields, status, ';');
-    std::getline(fields, target, ';');
-    if (status == " C" || status == " S") {
-      foldings()[static_cast<char32_t>(std::stoul(code, nullptr, 16))] =
-          static_cast<char32_t>(std::stoul(target, nullptr, 16));
-    }
-  }
+  if (!testing_util::readCaseFolding(&foldings())) return false;
   return foldings().size() > 1000;
 }
 
@@ -138,7 +123,7 @@ std::string model(std::string_view script, std::string_view name, std::string_vi
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!loadFoldings()) {
     std::fprintf(stderr, "inno_script_fuzz: %s is needed (Debian's unicode-data)\n",
-                 kCaseFolding);
+                 testing_util::kCaseFoldingFile);
     std::exit(1);
   }
   return 0;

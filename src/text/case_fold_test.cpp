@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unordered_map>
+
+#include "case_folding_file.h"
 
 namespace {
 
@@ -49,25 +49,13 @@ TEST(EqualFold, ComparesBySimpleCaseFolding) {
 // The generated table against the database it came from: every code point
 // folds exactly as the C and S entries say, and all others to themselves.
 TEST(SimpleFold, AgreesWithTheUnicodeDatabase) {
-  std::ifstream in("/usr/share/unicode/CaseFolding.txt");
-  if (!in) {
+  std::unordered_map<char32_t, char32_t> want;
+  if (!testing_util::readCaseFolding(&want)) {
     // Debian's unicode-data, which scripts/setup.sh installs: CI must run
     // this check, elsewhere it is skipped.
     const char* ci = std::getenv("CI");
     if (ci != nullptr && std::string(ci) == "true") FAIL() << "CaseFolding.txt not installed";
     GTEST_SKIP() << "CaseFolding.txt not installed";
-  }
-  std::unordered_map<char32_t, char32_t> want;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string code, status, target;
-    std::getline(fields, code, ';');
-    std::getline(fields, status, ';');
-    std::getline(fields, target, ';');
-    if (status != " C" && status != " S") continue;
-    want[static_cast<char32_t>(std::stoul(code, nullptr, 16))] =
-        static_cast<char32_t>(std::stoul(target, nullptr, 16));
   }
   ASSERT_GT(want.size(), 1000u);
   int wrong = 0;
