@@ -18,18 +18,18 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool sameRecord(const versionConfig& a, const versionConfig& b) {
+bool sameRecord(const version::versionConfig& a, const version::versionConfig& b) {
   return a.Major == b.Major && a.Minor == b.Minor && a.Patch == b.Patch &&
          a.Prerelease == b.Prerelease;
 }
 
-void checkRoundTrip(const versionConfig& record) {
-  std::string file = encodeVersionYaml(record);
-  versionConfig back{-1, -1, -1, "not read"};
+void checkRoundTrip(const version::versionConfig& record) {
+  std::string file = yaml::encodeVersionYaml(record);
+  version::versionConfig back{-1, -1, -1, "not read"};
   std::string err;
-  check(decodeVersionYaml(file, &back, &err));
+  check(yaml::decodeVersionYaml(file, &back, &err));
   check(sameRecord(back, record));
-  check(encodeVersionYaml(back) == file);
+  check(yaml::encodeVersionYaml(back) == file);
 }
 
 }  // namespace
@@ -37,9 +37,9 @@ void checkRoundTrip(const versionConfig& record) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view content(reinterpret_cast<const char*>(data), size);
 
-  versionConfig record{1, 2, 3, "start"};
+  version::versionConfig record{1, 2, 3, "start"};
   std::string err;
-  if (!decodeVersionYaml(content, &record, &err)) check(!err.empty());
+  if (!yaml::decodeVersionYaml(content, &record, &err)) check(!err.empty());
   checkRoundTrip(record);
 
   checkRoundTrip({-4, 0, INT64_MAX, std::string(content)});

@@ -72,7 +72,8 @@ TargetWriter* writerFor(const std::string& env) {
 
 // The command-line error for an `env` value that names no kind.
 std::string unknownEnvMessage(const std::string& env) {
-  std::string message = "invalid argument " + quoteText(env) + " for \"-e, --env\" flag: not one of";
+  std::string message =
+      "invalid argument " + quoteText(env) + " for \"-e, --env\" flag: not one of";
   const char* sep = " ";
   for (const Target& t : kTargets) {
     message += sep;
@@ -90,7 +91,7 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
   std::vector<std::string> args(commandLine.begin() + (commandLine.empty() ? 0 : 1),
                                 commandLine.end());
   Options o;
-  versionConfig v;
+  version::versionConfig v;
   cli::FlagSet flags;
   registerOptions(&flags, &o);
   bool changed = false;
@@ -98,8 +99,8 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
   // Held to the end of the run: parallel runs take turns.
   platform::RunLock lock(kVersionFile);
   files.removeLeftovers(kVersionFile);
-  const VersionLoad load = loadYamlFile(kVersionFile, &v, console, files);
-  if (load == VersionLoad::kUnreadable) return 1;
+  const version::VersionLoad load = version::loadYamlFile(kVersionFile, &v, console, files);
+  if (load == version::VersionLoad::kUnreadable) return 1;
 
   std::string err;
   switch (flags.parse(args, &err)) {
@@ -125,17 +126,17 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
 
   // Each increment adds one and leaves the lower numbers as they were.
   if (o.incmajor) {
-    v.Major = incremented(v.Major);
+    v.Major = version::incremented(v.Major);
     console.writeStdout("increment major: " + std::to_string(v.Major) + "\r\n");
     changed = true;
   }
   if (o.incminor) {
-    v.Minor = incremented(v.Minor);
+    v.Minor = version::incremented(v.Minor);
     console.writeStdout("increment minor: " + std::to_string(v.Minor) + "\r\n");
     changed = true;
   }
   if (o.inc) {
-    v.Patch = incremented(v.Patch);
+    v.Patch = version::incremented(v.Patch);
     console.writeStdout("increment patch: " + std::to_string(v.Patch) + "\r\n");
     changed = true;
   }
@@ -151,17 +152,18 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
   }
   // A file that could not be read cleanly holds more than the record does;
   // saving would lose it, and its record may hold defaults.
-  bool done = load == VersionLoad::kClean;
+  bool done = load == version::VersionLoad::kClean;
   if (changed && !done) {
     console.writeStdout("version file not saved: it could not be read\r\n");
   }
   // Without a target the save comes here; with one it waits for the target
   // to be written, so that a failed stamp leaves the version unused.
-  if (changed && done && writer == nullptr) done = saveYamlFile(kVersionFile, v, console, files);
+  if (changed && done && writer == nullptr)
+    done = version::saveYamlFile(kVersionFile, v, console, files);
 
   console.writeStdout("version for processing: " + v.SemanticString() + "\r\n");
   if (writer == nullptr) return done ? 0 : 1;
-  if (load != VersionLoad::kClean) {
+  if (load != version::VersionLoad::kClean) {
     console.writeStdout("target not written: the version file could not be read\r\n");
     return 1;
   }
@@ -172,7 +174,7 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
   done = outcome.complete && !outcome.fatal;
   if (changed) {
     if (outcome.written) {
-      done = saveYamlFile(kVersionFile, v, console, files) && done;
+      done = version::saveYamlFile(kVersionFile, v, console, files) && done;
     } else {
       console.logLine("version file not saved: the target was not written");
     }

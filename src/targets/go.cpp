@@ -57,7 +57,7 @@ std::string escapeTag(std::string_view tag) {
 TargetOutcome SetGoVersion(const TargetRequest& r, platform::Console& console,
                            platform::Files& files) {
   console.writeStdout("changing go version\n");
-  const versionConfig& v = r.version;
+  const version::versionConfig& v = r.version;
   std::string doc =
       "{\"Major\":" + std::to_string(v.Major) + ",\"Minor\":" + std::to_string(v.Minor) +
       ",\"Patch\":" + std::to_string(v.Patch) + ",\"Special\":\"" + escapeTag(v.Prerelease) + "\"}";

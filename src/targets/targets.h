@@ -21,7 +21,7 @@
 struct TargetRequest {
   const std::string& file;  // the -file option: the target file's path
   const std::string& prop;  // the -prop option, as each writer reads it
-  const versionConfig& version;
+  const version::versionConfig& version;
 };
 
 // What a writer did. `written`: the target file now holds the new content

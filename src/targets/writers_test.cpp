@@ -54,7 +54,7 @@ std::function<void(FakeFiles&)> isDirectory(const std::string& path) {
 }
 
 void runCases(const std::vector<WriterCase>& cases) {
-  const versionConfig version{1, 2, 3, "beta"};
+  const version::versionConfig version{1, 2, 3, "beta"};
   for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.what);
     FakeConsole console;

@@ -1,5 +1,7 @@
 #include "version/version_config.h"
 
+namespace version {
+
 std::string versionConfig::SemanticStringWOPrerelease() const {
   std::string text = std::to_string(Major);
   text += '.';
@@ -17,3 +19,5 @@ std::string versionConfig::SemanticString() const {
   }
   return text;
 }
+
+}  // namespace version

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace version {
+
 struct versionConfig {
   int64_t Major = 0;
   int64_t Minor = 0;
@@ -21,5 +23,7 @@ struct versionConfig {
 // `n` plus one. The largest number wraps around to the smallest, as a 64-bit
 // two's-complement sum does; computed without overflow.
 inline int64_t incremented(int64_t n) { return static_cast<int64_t>(static_cast<uint64_t>(n) + 1); }
+
+}  // namespace version
 
 #endif  // QBS_VERSION_VERSION_CONFIG_H_

@@ -5,6 +5,8 @@
 #include "version/yaml_reader.h"
 #include "version/yaml_writer.h"
 
+namespace version {
+
 namespace {
 
 // The save failure as the user sees it: an open failure as it is (nothing was
@@ -32,7 +34,7 @@ VersionLoad loadYamlFile(const std::string& path, versionConfig* record,
     return VersionLoad::kUnreadable;
   }
   std::string err;
-  const bool clean = decodeVersionYaml(content, record, &err);
+  const bool clean = yaml::decodeVersionYaml(content, record, &err);
   if (!clean) console.writeStdout("can't unmarshal config file: " + err + "\r\n");
   console.writeStdout("actual Version: " + record->SemanticString() + "\r\n");
   return clean ? VersionLoad::kClean : VersionLoad::kUnclean;
@@ -41,9 +43,11 @@ VersionLoad loadYamlFile(const std::string& path, versionConfig* record,
 bool saveYamlFile(const std::string& path, const versionConfig& record,
                   platform::Console& console, platform::Files& files) {
   platform::FileError err;
-  if (!files.replaceFileContents(path, encodeVersionYaml(record), &err)) {
+  if (!files.replaceFileContents(path, yaml::encodeVersionYaml(record), &err)) {
     console.writeStdout(marshalingMessage(err));
     return false;
   }
   return true;
 }
+
+}  // namespace version

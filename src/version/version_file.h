@@ -14,6 +14,8 @@
 #include "platform/io.h"
 #include "version/version_config.h"
 
+namespace version {
+
 enum class VersionLoad {
   kClean,       // the file was read and decoded whole
   kUnclean,     // read, but its content did not decode: it must not be saved over
@@ -35,5 +37,7 @@ VersionLoad loadYamlFile(const std::string& path, versionConfig* record,
 // marshaling version. ..." and returns false.
 bool saveYamlFile(const std::string& path, const versionConfig& record,
                   platform::Console& console, platform::Files& files);
+
+}  // namespace version
 
 #endif  // QBS_VERSION_VERSION_FILE_H_

@@ -24,28 +24,28 @@ TEST(VersionFile, Load) {
     const char* what;
     const char* before;  // nullptr: no file
     std::function<void(FakeFiles&)> setup;
-    VersionLoad load;
+    version::VersionLoad load;
     std::string version;  // the record afterwards, as text
     std::string out;
     const char* after;  // nullptr: no file
   };
   const Case cases[] = {
-      {"read", kSaved.c_str(), {}, VersionLoad::kClean, "1.2.3-beta",
+      {"read", kSaved.c_str(), {}, version::VersionLoad::kClean, "1.2.3-beta",
        "actual Version: 1.2.3-beta\r\n", kSaved.c_str()},
-      {"missing: made with 0.0.1", nullptr, {}, VersionLoad::kClean, "0.0.1",
+      {"missing: made with 0.0.1", nullptr, {}, version::VersionLoad::kClean, "0.0.1",
        "actual Version: 0.0.1\r\n", kFresh.c_str()},
       {"unreadable: the run ends", kSaved.c_str(),
        [](FakeFiles& f) { f.failRead(kPath, FileStep::kRead, "Input/output error"); },
-       VersionLoad::kUnreadable, "0.0.0", "error reading version file. version.yaml\r\n",
+       version::VersionLoad::kUnreadable, "0.0.0", "error reading version file. version.yaml\r\n",
        kSaved.c_str()},
       {"missing and cannot be made", nullptr,
        [](FakeFiles& f) { f.failWrite(kPath, FileStep::kOpen, "Permission denied"); },
-       VersionLoad::kUnreadable, "0.0.1",
+       version::VersionLoad::kUnreadable, "0.0.1",
        "error marshaling version. open version.yaml: Permission denied\r\n"
        "error reading version file. version.yaml\r\n",
        nullptr},
       {"content that does not decode: must not be saved over", "major: x\npatch: 7\n", {},
-       VersionLoad::kUnclean, "0.0.7",
+       version::VersionLoad::kUnclean, "0.0.7",
        "can't unmarshal config file: yaml: unmarshal errors:\n"
        "  line 1: cannot unmarshal !!str `x` into int\r\n"
        "actual Version: 0.0.7\r\n",
@@ -57,8 +57,8 @@ TEST(VersionFile, Load) {
     FakeFiles files;
     if (c.before != nullptr) files.files[kPath] = c.before;
     if (c.setup) c.setup(files);
-    versionConfig record;
-    EXPECT_EQ(loadYamlFile(kPath, &record, console, files), c.load);
+    version::versionConfig record;
+    EXPECT_EQ(version::loadYamlFile(kPath, &record, console, files), c.load);
     EXPECT_EQ(record.SemanticString(), c.version);
     EXPECT_EQ(console.out, c.out);
     EXPECT_EQ(console.err, "");
@@ -72,7 +72,7 @@ TEST(VersionFile, Load) {
 // A save that fails before its rename keeps the old content; one that fails
 // after it has put the new content in place, and says so.
 TEST(VersionFile, SaveFailures) {
-  const versionConfig record{1, 2, 3, "beta"};
+  const version::versionConfig record{1, 2, 3, "beta"};
   struct Case {
     FileStep step;
     bool afterRename;
@@ -106,14 +106,14 @@ TEST(VersionFile, SaveFailures) {
     } else {
       files.failWrite(kPath, c.step, c.description);
     }
-    EXPECT_FALSE(saveYamlFile(kPath, record, console, files));
+    EXPECT_FALSE(version::saveYamlFile(kPath, record, console, files));
     EXPECT_EQ(console.out, c.out);
     EXPECT_EQ(files.files[kPath], c.after);
   }
   FakeConsole console;
   FakeFiles files;
   files.files[kPath] = kFresh;
-  EXPECT_TRUE(saveYamlFile(kPath, record, console, files));
+  EXPECT_TRUE(version::saveYamlFile(kPath, record, console, files));
   EXPECT_EQ(console.out, "");
   EXPECT_EQ(files.files[kPath], kSaved);
 }

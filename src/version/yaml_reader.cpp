@@ -173,7 +173,7 @@ void decodeText(const Node& node, std::string* field, std::vector<std::string>* 
 
 }  // namespace
 
-bool decodeVersionYaml(std::string_view content, versionConfig* record, std::string* err) {
+bool decodeVersionYaml(std::string_view content, version::versionConfig* record, std::string* err) {
   Document doc;
   if (!parseFirstDocument(content, &doc, err)) return false;
   if (doc.empty) return true;

@@ -31,10 +31,8 @@ constexpr size_t kMaxRepeatedKeyEntries = 10000;
 //  - type errors ("yaml: unmarshal errors:\n  line 1: cannot unmarshal !!str
 //    `abc` into int", one entry per problem, in the order of the entries):
 //    every other entry has been applied.
-bool decodeVersionYaml(std::string_view content, versionConfig* record, std::string* err);
+bool decodeVersionYaml(std::string_view content, version::versionConfig* record, std::string* err);
 
 }  // namespace yaml
-
-using yaml::decodeVersionYaml;
 
 #endif  // QBS_VERSION_YAML_READER_H_

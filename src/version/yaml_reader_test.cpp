@@ -12,15 +12,15 @@ namespace {
 
 struct ReadCase {
   const char* content;
-  versionConfig want;  // decoded into 7.8.9-pre
-  const char* err;     // "" when decoding succeeds
+  version::versionConfig want;  // decoded into 7.8.9-pre
+  const char* err;              // "" when decoding succeeds
 };
 
-const versionConfig kStart{7, 8, 9, "pre"};
+const version::versionConfig kStart{7, 8, 9, "pre"};
 const char kErrs[] = "yaml: unmarshal errors:\n  ";
 
 void check(const ReadCase& c) {
-  versionConfig record = kStart;
+  version::versionConfig record = kStart;
   std::string err;
   bool ok = decodeVersionYaml(c.content, &record, &err);
   std::string wantErr = c.err;
@@ -157,7 +157,7 @@ TEST(YamlReader, RepeatedKeys) {
 TEST(YamlReader, RepeatedKeysAreListedUpToALimit) {
   std::string content;
   for (int i = 0; i < 200; ++i) content += "k: 1\n";  // 19900 pairs
-  versionConfig record = kStart;
+  version::versionConfig record = kStart;
   std::string err;
   EXPECT_FALSE(decodeVersionYaml(content, &record, &err));
   const std::string first =
@@ -202,7 +202,8 @@ TEST(YamlReader, AliasesAreNotExpanded) {
   for (int i = 1; i < 10; ++i) {
     const char level = static_cast<char>('0' + i);
     bomb.append("a").append(1, level).append(": &a").append(1, level).append(" [");
-    for (int k = 0; k < 10; ++k) bomb.append(k ? ", *a" : "*a").append(1, static_cast<char>(level - 1));
+    for (int k = 0; k < 10; ++k)
+      bomb.append(k ? ", *a" : "*a").append(1, static_cast<char>(level - 1));
     bomb += "]\n";
   }
   check({(bomb + "major: *a9\npatch: 6\n").c_str(),
@@ -229,7 +230,7 @@ TEST(YamlReader, Encodings) {
     std::ifstream in(std::string(QBS_TEST_DATA) + "/" + name, std::ios::binary);
     ASSERT_TRUE(in) << name;
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    versionConfig record;
+    version::versionConfig record;
     std::string err;
     EXPECT_TRUE(decodeVersionYaml(content, &record, &err)) << name << ": " << err;
     EXPECT_EQ(record.SemanticString(), "1.2.3-b\xc3\xa9ta \xf0\x9f\x98\x80") << name;

@@ -23,9 +23,9 @@ std::string printable(const std::string& s) {
   return out;
 }
 
-void expectRoundTrip(const versionConfig& record) {
+void expectRoundTrip(const version::versionConfig& record) {
   std::string file = encodeVersionYaml(record);
-  versionConfig back{5, 5, 5, "junk"};
+  version::versionConfig back{5, 5, 5, "junk"};
   std::string err;
   EXPECT_TRUE(decodeVersionYaml(file, &back, &err))
       << "tag: " << printable(record.Prerelease) << "\nfile: " << printable(file) << "\n"
@@ -243,8 +243,8 @@ TEST(YamlRoundTrip, EveryCharacterAlone) {
     }
     // Alone only where the position rules can matter (ASCII and Latin-1).
     for (const std::string& tag : {cp < 0x100 ? c : "a", "a" + c + "b", c + "\nx"}) {
-      versionConfig record{0, 0, 0, tag};
-      versionConfig back;
+      version::versionConfig record{0, 0, 0, tag};
+      version::versionConfig back;
       std::string err;
       ASSERT_TRUE(decodeVersionYaml(encodeVersionYaml(record), &back, &err))
           << "U+" << std::hex << static_cast<uint32_t>(cp) << ": " << err;

@@ -224,7 +224,7 @@ TagForm chooseTagForm(std::string_view tag) {
   return TagForm::kPlain;
 }
 
-std::string encodeVersionYaml(const versionConfig& record) {
+std::string encodeVersionYaml(const version::versionConfig& record) {
   const std::string& tag = record.Prerelease;
   std::string out;
   out.reserve(48 + tag.size() * 2);

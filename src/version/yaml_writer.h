@@ -37,10 +37,8 @@ TagForm chooseTagForm(std::string_view tag);
 
 // The whole file: "major: M\nminor: N\npatch: P\nprerelease: TAG\n" with the
 // tag in the form chosen above (the block form continues on further lines).
-std::string encodeVersionYaml(const versionConfig& record);
+std::string encodeVersionYaml(const version::versionConfig& record);
 
 }  // namespace yaml
-
-using yaml::encodeVersionYaml;
 
 #endif  // QBS_VERSION_YAML_WRITER_H_

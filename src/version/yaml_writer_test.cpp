@@ -7,7 +7,7 @@ namespace {
 
 TEST(YamlWriter, WholeFile) {
   static const struct {
-    versionConfig record;
+    version::versionConfig record;
     const char* file;
   } kCases[] = {
       {{0, 0, 1, ""}, "major: 0\nminor: 0\npatch: 1\nprerelease: \"\"\n"},
@@ -25,7 +25,7 @@ TEST(YamlWriter, WholeFile) {
 
 // Everything after "prerelease: " for a tag.
 std::string tagPart(const std::string& tag) {
-  versionConfig record;
+  version::versionConfig record;
   record.Prerelease = tag;
   std::string file = encodeVersionYaml(record);
   const std::string head = "major: 0\nminor: 0\npatch: 0\nprerelease: ";
