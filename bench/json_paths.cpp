@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
   json::Document doc;
   platform::Console& console = platform::systemConsole();
   platform::Files& files = platform::systemFiles();
-  if (!loadJsonFile(console, files, argv[1], "can't find npm file: ", &doc, options)) return 1;
+  if (!targets::loadJsonFile(console, files, argv[1], "can't find npm file: ", &doc, options))
+    return 1;
   json::Value* version = doc.findMember(doc.root(), "version");
   if (version == nullptr) return 1;
   doc.setText(version, "1.2.3");
-  return storeJsonFile(console, files, argv[1], doc, options).complete ? 0 : 1;
+  return targets::storeJsonFile(console, files, argv[1], doc, options).complete ? 0 : 1;
 }

@@ -48,8 +48,8 @@ void rewrite(benchmark::State& state, const char* name) {
   for (auto _ : state) {
     support::ByteBuffer out;
     out.reserve(input.size() + input.size() / 4 + 4096);
-    ProjectRewrite r = rewriteProjectFile(input, "1.2.3", &out);
-    if (r.outcome != ProjectRewrite::Outcome::kDone) state.SkipWithError(r.error.c_str());
+    targets::ProjectRewrite r = targets::rewriteProjectFile(input, "1.2.3", &out);
+    if (r.outcome != targets::ProjectRewrite::Outcome::kDone) state.SkipWithError(r.error.c_str());
     benchmark::DoNotOptimize(out.view().data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));

@@ -22,12 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view tmpl(reinterpret_cast<const char*>(data) + 1 + argLen, size - 1 - argLen);
 
   std::string out;
-  (void)formatTemplate(tmpl, arg, &out);
+  (void)targets::formatTemplate(tmpl, arg, &out);
 
   // Each placeholder gives at most a full width of padding, or the argument
   // escaped (at most 10 bytes for each byte of it) with a few error texts.
   const size_t placeholders = static_cast<size_t>(std::count(tmpl.begin(), tmpl.end(), '%'));
-  const size_t perPlaceholder = static_cast<size_t>(kMaxTemplateWidth) + 10 * arg.size() + 64;
+  const size_t perPlaceholder =
+      static_cast<size_t>(targets::kMaxTemplateWidth) + 10 * arg.size() + 64;
   const size_t bound = tmpl.size() + placeholders * perPlaceholder + arg.size() + 32;
   if (out.size() > bound) std::abort();
 

@@ -53,17 +53,18 @@ void registerOptions(cli::FlagSet* flags, Options* o) {
 // The target writers by the `env` value that names each.
 struct Target {
   const char* env;
-  TargetWriter* writer;
+  targets::TargetWriter* writer;
 };
 constexpr Target kTargets[] = {
-    {"npm", SetNpmVersion},     {"vs", SetVisualStudioVersion}, {"iss", SetInnoSetupVersion},
-    {"gores", SetGoResVersion}, {"txt", SetTxtVersion},         {"ino", SetInoVersion},
-    {"go", SetGoVersion},
+    {"npm", targets::SetNpmVersion},       {"vs", targets::SetVisualStudioVersion},
+    {"iss", targets::SetInnoSetupVersion}, {"gores", targets::SetGoResVersion},
+    {"txt", targets::SetTxtVersion},       {"ino", targets::SetInoVersion},
+    {"go", targets::SetGoVersion},
 };
 
 // The writer that `env` names, or nullptr (also for the empty value, which
 // means no target).
-TargetWriter* writerFor(const std::string& env) {
+targets::TargetWriter* writerFor(const std::string& env) {
   for (const Target& t : kTargets) {
     if (env == t.env) return t.writer;
   }
@@ -116,7 +117,7 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
       return 2;
   }
   // A misspelt kind would otherwise stamp nothing and say nothing.
-  TargetWriter* const writer = writerFor(o.env);
+  targets::TargetWriter* const writer = writerFor(o.env);
   if (writer == nullptr && !o.env.empty()) {
     err = unknownEnvMessage(o.env);
     console.writeStderr(err + "\n" + flags.usage(program));
@@ -170,7 +171,8 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
   // Under the run lock, nothing but a killed run can have left temporary
   // files beside the target.
   files.removeLeftovers(o.file);
-  const TargetOutcome outcome = writer(TargetRequest{o.file, o.prop, v}, console, files);
+  const targets::TargetOutcome outcome =
+      writer(targets::TargetRequest{o.file, o.prop, v}, console, files);
   done = outcome.complete && !outcome.fatal;
   if (changed) {
     if (outcome.written) {

@@ -185,21 +185,23 @@ inline std::string checkXmlProperties(std::string_view input) {
 
   // 2. The project-file rewrite is stable on its own output.
   support::ByteBuffer first;
-  ProjectRewrite r = rewriteProjectFile(input, "1.2.3", &first);
-  if (r.outcome == ProjectRewrite::Outcome::kReadError ||
-      r.outcome == ProjectRewrite::Outcome::kVersionError) {
+  targets::ProjectRewrite r = targets::rewriteProjectFile(input, "1.2.3", &first);
+  if (r.outcome == targets::ProjectRewrite::Outcome::kReadError ||
+      r.outcome == targets::ProjectRewrite::Outcome::kVersionError) {
     return "rewrite failed on input the reader accepts: " + r.error;
   }
-  if (r.outcome == ProjectRewrite::Outcome::kRefused || joinedComments) return "";
+  if (r.outcome == targets::ProjectRewrite::Outcome::kRefused || joinedComments) return "";
   support::ByteBuffer same, other, back;
-  if (rewriteProjectFile(first.view(), "1.2.3", &same).outcome != ProjectRewrite::Outcome::kDone ||
+  if (targets::rewriteProjectFile(first.view(), "1.2.3", &same).outcome !=
+          targets::ProjectRewrite::Outcome::kDone ||
       same.view() != first.view()) {
     return "second rewrite changed the file:\n" + std::string(first.view()) + "\n" +
            std::string(same.view());
   }
-  if (rewriteProjectFile(first.view(), "40.50.60", &other).outcome !=
-          ProjectRewrite::Outcome::kDone ||
-      rewriteProjectFile(other.view(), "1.2.3", &back).outcome != ProjectRewrite::Outcome::kDone ||
+  if (targets::rewriteProjectFile(first.view(), "40.50.60", &other).outcome !=
+          targets::ProjectRewrite::Outcome::kDone ||
+      targets::rewriteProjectFile(other.view(), "1.2.3", &back).outcome !=
+          targets::ProjectRewrite::Outcome::kDone ||
       back.view() != first.view()) {
     return "a rewrite with another version changed more than the version:\n" +
            std::string(first.view()) + "\n" + std::string(other.view());

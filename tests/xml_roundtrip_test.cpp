@@ -155,8 +155,8 @@ TEST(XmlRoundTripTest, DirectiveThatWouldNotReadBackIsRefused) {
                           "<!<!---->[CDATA[x]]><Project><Version>1</Version></Project>",
                           "<!<!-- c -->-- x --><Project/>"}) {
     support::ByteBuffer out;
-    ProjectRewrite r = rewriteProjectFile(doc, "1.2.3", &out);
-    EXPECT_EQ(r.outcome, ProjectRewrite::Outcome::kRefused) << doc;
+    targets::ProjectRewrite r = targets::rewriteProjectFile(doc, "1.2.3", &out);
+    EXPECT_EQ(r.outcome, targets::ProjectRewrite::Outcome::kRefused) << doc;
     EXPECT_EQ(r.error,
               "xml: cannot write directive: it would read back as a comment or CDATA section")
         << doc;

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace targets {
+
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // The size of the mark at the start of `text`: 3, or 0 when there is none.
@@ -19,5 +21,7 @@ inline size_t byteOrderMarkSize(std::string_view text) {
   return text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark ? kUtf8ByteOrderMark.size()
                                                                          : 0;
 }
+
+}  // namespace targets
 
 #endif  // QBS_TARGETS_BYTE_ORDER_MARK_H_

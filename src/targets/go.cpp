@@ -6,6 +6,8 @@
 
 #include "targets/targets.h"
 
+namespace targets {
+
 namespace {
 
 // The prerelease tag as the body of a valid JSON string: the quote, the
@@ -68,3 +70,5 @@ TargetOutcome SetGoVersion(const TargetRequest& r, platform::Console& console,
   }
   return kStamped;
 }
+
+}  // namespace targets

@@ -8,6 +8,8 @@
 #include "targets/json_file.h"
 #include "targets/targets.h"
 
+namespace targets {
+
 namespace {
 
 // Calls `fn` with each piece of `text` between `sep` bytes, empty pieces
@@ -72,3 +74,5 @@ TargetOutcome SetGoResVersion(const TargetRequest& r, platform::Console& console
   const TargetOutcome stored = storeJsonFile(console, files, r.file, doc);
   return everyPath || !stored.written ? stored : kStampedInPart;
 }
+
+}  // namespace targets

@@ -72,7 +72,7 @@ bool writeStampedInnoScript(std::string_view script, std::string_view name,
                             std::string_view version, support::ByteSink* sink) {
   // The first line begins after a byte-order mark, which stays in front of
   // everything, a new define on top included.
-  const std::string_view mark = script.substr(0, byteOrderMarkSize(script));
+  const std::string_view mark = script.substr(0, targets::byteOrderMarkSize(script));
   script.remove_prefix(mark.size());
   enum class Kind { kKeep, kMarker, kMatch };
   auto kindOf = [name](std::string_view line) {

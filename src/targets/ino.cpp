@@ -6,6 +6,8 @@
 #include "targets/targets.h"
 #include "targets/template_format.h"
 
+namespace targets {
+
 namespace {
 
 // Every `from` in `s` replaced by `to`, left to right.
@@ -46,3 +48,5 @@ TargetOutcome SetInoVersion(const TargetRequest& r, platform::Console& console,
   }
   return kStamped;
 }
+
+}  // namespace targets

@@ -6,6 +6,8 @@
 #include "targets/replacement_sink.h"
 #include "targets/targets.h"
 
+namespace targets {
+
 TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& console,
                                   platform::Files& files) {
   const std::string& path = r.file;
@@ -46,3 +48,5 @@ TargetOutcome SetInnoSetupVersion(const TargetRequest& r, platform::Console& con
   }
   return kStamped;
 }
+
+}  // namespace targets

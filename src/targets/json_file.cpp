@@ -5,6 +5,8 @@
 #include "support/background_writer.h"
 #include "targets/replacement_sink.h"
 
+namespace targets {
+
 bool loadJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
                   std::string_view missingMessage, json::Document* doc,
                   const json::LargeFileOptions& options) {
@@ -61,3 +63,5 @@ TargetOutcome storeJsonFile(platform::Console& console, platform::Files& files, 
   }
   return kStamped;
 }
+
+}  // namespace targets

@@ -12,6 +12,8 @@
 #include "platform/io.h"
 #include "targets/targets.h"
 
+namespace targets {
+
 // Reads and decodes the file at `path` into `*doc`. A missing file prints
 // `missingMessage` followed by the path; a read or decoding failure prints
 // "failed opening file: ..." or "failed unmarshall json: ...". `options`
@@ -27,5 +29,7 @@ bool loadJsonFile(platform::Console& console, platform::Files& files, const std:
 // thread writes to the file (see LargeFileOptions::backgroundWriteFrom).
 TargetOutcome storeJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
                    const json::Document& doc, const json::LargeFileOptions& options = {});
+
+}  // namespace targets
 
 #endif  // QBS_TARGETS_JSON_FILE_H_

@@ -13,6 +13,8 @@
 #include "json_large_documents.h"
 #include "tool_runner.h"
 
+namespace targets {
+
 namespace {
 
 // The file steps: writing through the helper thread, or without one, gives
@@ -38,3 +40,5 @@ TEST(JsonFile, StoredFileHasTheSameBytesOnEveryLargeFilePath) {
 }
 
 }  // namespace
+
+}  // namespace targets

@@ -16,7 +16,7 @@ namespace {
 // text has no such piece. `index` must not be negative. The first piece
 // begins after a byte-order mark.
 size_t pieceStart(std::string_view text, int64_t index) {
-  size_t pos = byteOrderMarkSize(text);
+  size_t pos = targets::byteOrderMarkSize(text);
   for (int64_t k = 0; k < index; ++k) {
     const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
     if (lf == nullptr) return std::string_view::npos;

@@ -4,6 +4,8 @@
 #include "targets/json_file.h"
 #include "targets/targets.h"
 
+namespace targets {
+
 TargetOutcome SetNpmVersion(const TargetRequest& r, platform::Console& console,
                             platform::Files& files) {
   console.writeStdout("changing npm version\n");
@@ -17,3 +19,5 @@ TargetOutcome SetNpmVersion(const TargetRequest& r, platform::Console& console,
   doc.setText(version, r.version.SemanticString());
   return storeJsonFile(console, files, r.file, doc);
 }
+
+}  // namespace targets

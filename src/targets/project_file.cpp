@@ -4,6 +4,8 @@
 #include "xml/xml_reader.h"
 #include "xml/xml_writer.h"
 
+namespace targets {
+
 using xml::Token;
 using xml::TokenKind;
 using xml::XmlReader;
@@ -93,3 +95,5 @@ ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view versi
   writer.flush();  // the sink takes every byte
   return result;
 }
+
+}  // namespace targets

@@ -23,6 +23,8 @@
 
 #include "support/byte_sink.h"
 
+namespace targets {
+
 struct ProjectRewrite {
   enum class Outcome {
     kDone,          // *out was handed the whole new document
@@ -45,5 +47,7 @@ struct ProjectRewrite {
 // of a refusal).
 ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
                                   support::ByteSink* out);
+
+}  // namespace targets
 
 #endif  // QBS_TARGETS_PROJECT_FILE_H_

@@ -4,6 +4,8 @@
 
 #include "support/byte_buffer.h"
 
+namespace targets {
+
 namespace {
 
 using Outcome = ProjectRewrite::Outcome;
@@ -157,3 +159,5 @@ TEST(ProjectFileTest, SecondRunChangesOnlyTheVersion) {
 }
 
 }  // namespace
+
+}  // namespace targets

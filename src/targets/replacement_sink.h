@@ -8,6 +8,8 @@
 #include "platform/io.h"
 #include "support/byte_sink.h"
 
+namespace targets {
+
 class ReplacementSink : public support::ByteSink {
  public:
   // Writes into `file`, which must outlive the sink.
@@ -30,5 +32,7 @@ class ReplacementSink : public support::ByteSink {
   bool failed_ = false;
   platform::FileError error_;
 };
+
+}  // namespace targets
 
 #endif  // QBS_TARGETS_REPLACEMENT_SINK_H_

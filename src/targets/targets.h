@@ -18,6 +18,8 @@
 #include "platform/io.h"
 #include "version/version_config.h"
 
+namespace targets {
+
 struct TargetRequest {
   const std::string& file;  // the -file option: the target file's path
   const std::string& prop;  // the -prop option, as each writer reads it
@@ -63,5 +65,7 @@ TargetWriter SetGoResVersion;         // env "gores": go-winres key paths
 TargetWriter SetTxtVersion;           // env "txt":   one numbered line of a text file
 TargetWriter SetInoVersion;           // env "ino":   a whole file from a template
 TargetWriter SetGoVersion;            // env "go":    four-member version JSON
+
+}  // namespace targets
 
 #endif  // QBS_TARGETS_TARGETS_H_

@@ -3,6 +3,8 @@
 #include "text/quote.h"
 #include "text/utf8.h"
 
+namespace targets {
+
 namespace {
 
 struct Placeholder {
@@ -221,3 +223,5 @@ bool formatTemplate(std::string_view tmpl, std::string_view arg, std::string* re
   }
   return out.size() <= kMaxTemplateOutput;
 }
+
+}  // namespace targets

@@ -47,6 +47,8 @@
 #include <string>
 #include <string_view>
 
+namespace targets {
+
 // Widths and precisions above this are refused, so that a template cannot
 // make the tool allocate without bound: each placeholder adds at most this
 // many characters of padding.
@@ -63,5 +65,7 @@ bool formatTemplate(std::string_view tmpl, std::string_view arg, std::string* ou
 // What the template writers print when formatTemplate refuses.
 inline constexpr std::string_view kTemplateTooLarge =
     "the template's output is larger than 64 MiB: the file is not written\n";
+
+}  // namespace targets
 
 #endif  // QBS_TARGETS_TEMPLATE_FORMAT_H_

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace targets {
+
 namespace {
 
 // The output of a template that stays within the bound.
@@ -12,7 +14,6 @@ std::string formatted(std::string_view tmpl, std::string_view arg) {
   EXPECT_TRUE(formatTemplate(tmpl, arg, &out)) << tmpl;
   return out;
 }
-
 
 struct FormatCase {
   const char* tmpl;
@@ -128,3 +129,5 @@ TEST(TemplateFormat, OutputIsBounded) {
 }
 
 }  // namespace
+
+}  // namespace targets

@@ -9,6 +9,8 @@
 #include "targets/template_format.h"
 #include "text/quote.h"
 
+namespace targets {
+
 TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
                             platform::Files& files) {
   const std::string& prop = r.prop;
@@ -64,3 +66,5 @@ TargetOutcome SetTxtVersion(const TargetRequest& r, platform::Console& console,
   }
   return kStamped;
 }
+
+}  // namespace targets

@@ -9,6 +9,8 @@
 #include "targets/replacement_sink.h"
 #include "targets/targets.h"
 
+namespace targets {
+
 TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& console,
                                      platform::Files& files) {
   console.writeStdout("changing visual studio assmbly version\n");
@@ -63,3 +65,5 @@ TargetOutcome SetVisualStudioVersion(const TargetRequest& r, platform::Console& 
   }
   return kStamped;
 }
+
+}  // namespace targets

@@ -11,6 +11,8 @@
 #include "fake_io.h"
 #include "targets/targets.h"
 
+namespace targets {
+
 namespace {
 
 using platform::FileStep;
@@ -260,3 +262,5 @@ TEST(Writers, TemplateFileAndVersionDocument) {
 }
 
 }  // namespace
+
+}  // namespace targets
