@@ -98,7 +98,7 @@ int run(int argc, char** argv, platform::Console& console, platform::Files& file
   bool changed = false;
 
   // Held to the end of the run: parallel runs take turns.
-  platform::RunLock lock(kVersionFile);
+  platform::RunLock lock(kVersionFile, console);
   files.removeLeftovers(kVersionFile);
   const version::VersionLoad load = version::loadYamlFile(kVersionFile, &v, console, files);
   if (load == version::VersionLoad::kUnreadable) return 1;

@@ -24,7 +24,7 @@ class RunLock {
   // directory's device and inode, so that runs of one user still take
   // turns. Where no lock can be taken (a file system without locks) the run
   // goes on without it.
-  explicit RunLock(const std::string& versionFilePath, Console& console = systemConsole());
+  RunLock(const std::string& versionFilePath, Console& console);
   ~RunLock();
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
