@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# What each large-file path of the JSON engine gains on the 100 MB
-# package.json-like file: the npm writer's work (bench/json_paths.cpp) with
-# every path, with each one turned off in turn and with all of them off,
+# What the packed sort of large objects gains on the 100 MB package.json-like
+# file: the npm writer's work (bench/json_paths.cpp) with it and without it,
 # side by side in one hyperfine run with the tool itself, jq -cS and a
 # durable copy (cp + sync). Prints the median of each and its ratio to the
 # tool's, and the peak memory of each variant.
@@ -30,11 +29,10 @@ cd "$work"
 printf 'major: 1\nminor: 2\npatch: 3\nprerelease: ""\n' > version.yaml
 cp "$data/pkg_100m.json" in.json
 
-variants=("" split-read block-supply split-write large-buffers background-write \
-  helper-threads all)
+variants=("" packed-sort)
 args=()
 for v in "${variants[@]}"; do
-  args+=(-n "paths ${v:-(every one)}${v:+ off}"
+  args+=(-n "paths ${v:-(packed sort)}${v:+ off}"
     --prepare "sh -c 'cp in.json package.json && sync package.json'"
     "$paths package.json $v")
 done
@@ -53,7 +51,7 @@ peak() {  # peak resident set of a command in KiB
 {
   echo "tool --env npm $(peak "$tool" --env npm --file package.json)"
   for v in "${variants[@]}"; do
-    echo "paths ${v:-(every one)}${v:+ off} $(peak "$paths" package.json $v)"
+    echo "paths ${v:-(packed sort)}${v:+ off} $(peak "$paths" package.json $v)"
   done
   echo "jq -cS $(peak sh -c 'jq -cS . in.json > out.json')"
 } > peaks.txt

@@ -28,6 +28,12 @@ size_t MemberSorter::sort(const Document& doc, Member* first, size_t n,
     return n;
   }
   if (n >= packedFrom_) return sortLarge(doc, first, n, store);
+  if (n > kInsertionMax) {
+    // A merge sort: stable, as the last member of a key must stay last.
+    std::stable_sort(first, first + n,
+                     [&compare](const Member& a, const Member& b) { return compare(a, b) < 0; });
+    i = n;
+  }
   // Insertion sort from the first member out of order: stable, and cheap for
   // the few members of an ordinary object.
   for (; i < n; ++i) {

@@ -18,7 +18,9 @@ namespace json {
 class MemberSorter {
  public:
   // Objects of `packedFrom` members or more that are out of order are
-  // sorted by packed key words (see sortLarge()); smaller ones by insertion.
+  // sorted by packed key words (see sortLarge()); smaller ones by comparing
+  // their keys: by insertion up to kInsertionMax members, else by a merge
+  // sort. Every way gives the same order.
   explicit MemberSorter(size_t packedFrom) : packedFrom_(packedFrom) {}
 
   // Orders the `n` members at `first`, whose keys are texts of `doc`, drops
@@ -31,6 +33,7 @@ class MemberSorter {
   size_t sortLarge(const Document& doc, const Member* first, size_t n,
                    support::ChunkedArray<Member>* store);
 
+  static constexpr size_t kInsertionMax = 32;
   static constexpr size_t kPrefixWords = 3;
   static constexpr size_t kPrefixBytes = kPrefixWords * 8;
   // SortEntry::order: bits 0-54 the member's position in document order,
