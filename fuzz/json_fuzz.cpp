@@ -1,8 +1,7 @@
 // Fuzz target for the JSON reader and writer.
 //
-// Paths: the plain path (every object sorted by comparing its keys) is the
-// reference. With the packed-key sort taken for every object, reading must
-// give the same error or a document written to the same bytes.
+// Errors are one line of text. The members of the top level are in
+// ascending byte order of their keys, each key once.
 //
 // Stability: read, write, read, write gives the same bytes twice. A member
 // replaced by arbitrary bytes from the input must still be written as valid
@@ -22,8 +21,6 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-const json::LargeFileOptions kSimple = json::LargeFileOptions::simple();
-
 std::string write(const json::Document& doc) {
   std::string out;
   std::string err;
@@ -35,7 +32,7 @@ std::string write(const json::Document& doc) {
 std::string writeAndRead(const json::Document& doc, json::Document* again) {
   std::string out = write(doc);
   std::string err;
-  check(json::readJson(out, again, &err, kSimple));
+  check(json::readJson(out, again, &err));
   return out;
 }
 
@@ -47,33 +44,21 @@ void checkStable(const json::Document& doc) {
   check(writeAndRead(again, &third) == first);
 }
 
-// Reads `input` with `options` and writes the document; returns the bytes or
-// the error.
-std::string readAndWrite(std::string_view input, const json::LargeFileOptions& options) {
-  json::Document doc;
-  std::string err;
-  if (!json::readJson(std::string(input), &doc, &err, options)) return "ERROR: " + err;
-  return write(doc);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  const json::LargeFileOptions fast = json::LargeFileOptions::always();
-
   json::Document doc;
   std::string err;
-  std::string plain;
-  if (json::readJson(std::string(input), &doc, &err, kSimple)) {
-    plain = write(doc);
-  } else {
+  if (!json::readJson(std::string(input), &doc, &err)) {
     check(!err.empty() && err.find('\n') == std::string::npos);
-    plain = "ERROR: " + err;
+    return 0;
   }
-  check(readAndWrite(input, fast) == plain);
-  if (plain.starts_with("ERROR: ")) return 0;
-
+  const json::Value& root = doc.root();
+  for (size_t i = 1; root.isObject() && i < root.size(); ++i) {
+    check(json::Document::text(doc.member(root, i - 1).key) <
+          json::Document::text(doc.member(root, i).key));
+  }
   checkStable(doc);
   if (json::Value* v = doc.findMember(doc.root(), "version")) {
     doc.setText(v, input.substr(0, 64));

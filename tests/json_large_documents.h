@@ -1,5 +1,4 @@
-// Test helpers for the large-object sort of the JSON engine: the reference
-// options, the option sets compared with it, generated documents shaped like
+// Test helpers for large JSON documents: generated documents shaped like
 // manifests and lock files, and a short report of where two outputs differ.
 #ifndef QBS_TESTS_JSON_LARGE_DOCUMENTS_H_
 #define QBS_TESTS_JSON_LARGE_DOCUMENTS_H_
@@ -12,12 +11,8 @@
 #include <vector>
 
 #include "json/json.h"
-#include "json/json_large_file.h"
 
 namespace testing_util {
-
-// The reference: every object sorted by comparing its keys.
-inline json::LargeFileOptions plain() { return json::LargeFileOptions::simple(); }
 
 // Where two outputs first differ, for a failure message that does not
 // print megabytes.
@@ -28,19 +23,6 @@ inline std::string firstDifference(const std::string& got, const std::string& wa
          ", first difference at byte " + std::to_string(i) + ": got ..." +
          got.substr(i < 40 ? 0 : i - 40, 80) + "... want ..." +
          want.substr(i < 40 ? 0 : i - 40, 80) + "...";
-}
-
-// The option sets compared with the reference.
-struct Variant {
-  const char* name;
-  json::LargeFileOptions options;
-};
-
-inline std::vector<Variant> variants() {
-  return {
-      {"defaults", json::LargeFileOptions()},
-      {"packed sort for every object", json::LargeFileOptions::always()},
-  };
 }
 
 // Generated documents shaped like package manifests and lock files, in

@@ -32,7 +32,6 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json_large_file.h"
 #include "support/byte_sink.h"
 #include "support/chunked_array.h"
 
@@ -172,12 +171,9 @@ class Document {
 //    "string", "number", "bool") when the top level is not an object or null;
 //  - "json: cannot unmarshal number 1e400 into value of type float64" for the
 //    first number too large for a double (the literal as written).
-// A grammar error anywhere wins over a decoding error. `options` choose how
-// large objects are sorted; every choice gives the same document or error.
-bool readJson(InputBytes input, Document* doc, std::string* err,
-              const LargeFileOptions& options = {});
-bool readJson(std::string input, Document* doc, std::string* err,
-              const LargeFileOptions& options = {});
+// A grammar error anywhere wins over a decoding error.
+bool readJson(InputBytes input, Document* doc, std::string* err);
+bool readJson(std::string input, Document* doc, std::string* err);
 
 // Encodes `doc` in compact canonical form, handing the bytes to `sink` in
 // order, a piece of at most a megabyte at a time. Fails when `sink` does

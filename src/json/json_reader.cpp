@@ -12,6 +12,7 @@
 #include <string>
 
 #include "json/json.h"
+#include "json/json_member_sort.h"
 #include "json/json_number.h"
 #include "json/json_reader_internal.h"
 #include "json/json_scan.h"
@@ -95,12 +96,11 @@ const char* kindName(char first) {
 
 }  // namespace
 
-bool JsonReader::run(InputBytes input, Document* doc, std::string* err,
-                     const LargeFileOptions& options) {
+bool JsonReader::run(InputBytes input, Document* doc, std::string* err) {
   *doc = Document();
   doc->input_ = input.bytes;
   doc->holder_ = std::move(input.holder);
-  bool ok = JsonReader(doc, options).read(err);
+  bool ok = JsonReader(doc).read(err);
   if (!ok) *doc = Document();
   return ok;
 }
@@ -461,20 +461,20 @@ void JsonReader::closeObject() {
   size_t start = frames_.back().start;
   frames_.pop_back();
   size_t index = doc_->members_.size();
-  size_t n = sorter_.sort(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start,
-                          &doc_->members_);
+  size_t n = sortMembers(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start,
+                         &doc_->members_);
   Value v = Value::make(Kind::kObject, index, n);
   pendingMembers_.resize(start);
   addValue(v);
 }
 
-bool readJson(InputBytes input, Document* doc, std::string* err, const LargeFileOptions& options) {
-  return JsonReader::run(std::move(input), doc, err, options);
+bool readJson(InputBytes input, Document* doc, std::string* err) {
+  return JsonReader::run(std::move(input), doc, err);
 }
 
-bool readJson(std::string input, Document* doc, std::string* err, const LargeFileOptions& options) {
+bool readJson(std::string input, Document* doc, std::string* err) {
   auto held = std::make_shared<const std::string>(std::move(input));
-  return JsonReader::run(InputBytes{*held, held}, doc, err, options);
+  return JsonReader::run(InputBytes{*held, held}, doc, err);
 }
 
 }  // namespace json

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "json/json.h"
-#include "json/json_member_sort.h"
 #include "json/json_scan.h"
 #include "support/large_vector.h"
 
@@ -19,19 +18,14 @@ namespace json {
 
 class JsonReader {
  public:
-  // Gives `input` to a fresh `*doc` and reads it, sorting members as
-  // `options` call for.
-  static bool run(InputBytes input, Document* doc, std::string* err,
-                  const LargeFileOptions& options);
+  // Gives `input` to a fresh `*doc` and reads it.
+  static bool run(InputBytes input, Document* doc, std::string* err);
 
  private:
   static constexpr size_t kMaxDepth = 10000;
 
-  JsonReader(Document* doc, const LargeFileOptions& options)
-      : doc_(doc),
-        begin_(doc->input_.data()),
-        end_(doc->input_.data() + doc->input_.size()),
-        sorter_(options.sortPackedFrom) {}
+  explicit JsonReader(Document* doc)
+      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()) {}
 
   bool read(std::string* err);
 
@@ -95,7 +89,6 @@ class JsonReader {
   support::LargeVector<Member> pendingMembers_;
   support::LargeVector<Value> pendingElements_;
   std::string decodeError_;  // the first decoding error, if any
-  MemberSorter sorter_;
 };
 
 }  // namespace json

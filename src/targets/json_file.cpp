@@ -5,8 +5,7 @@
 #include "targets/replacement_sink.h"
 
 bool loadJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
-                  std::string_view missingMessage, json::Document* doc,
-                  const json::LargeFileOptions& options) {
+                  std::string_view missingMessage, json::Document* doc) {
   if (files.statusOf(path) == platform::PathStatus::kMissing) {
     console.writeStdout(std::string(missingMessage) + path);
     return false;
@@ -20,7 +19,7 @@ bool loadJsonFile(platform::Console& console, platform::Files& files, const std:
   // The document points into the bytes and keeps them.
   auto held = std::make_shared<const platform::FileBytes>(std::move(content));
   std::string err;
-  if (!json::readJson(json::InputBytes{held->view(), held}, doc, &err, options)) {
+  if (!json::readJson(json::InputBytes{held->view(), held}, doc, &err)) {
     console.writeStdout("failed unmarshall json: " + err);
     return false;
   }

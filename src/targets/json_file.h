@@ -14,11 +14,9 @@
 
 // Reads and decodes the file at `path` into `*doc`. A missing file prints
 // `missingMessage` followed by the path; a read or decoding failure prints
-// "failed opening file: ..." or "failed unmarshall json: ...". `options`
-// choose how the reader sorts large objects.
+// "failed opening file: ..." or "failed unmarshall json: ...".
 bool loadJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
-                  std::string_view missingMessage, json::Document* doc,
-                  const json::LargeFileOptions& options = {});
+                  std::string_view missingMessage, json::Document* doc);
 
 // Encodes `doc` and replaces the file's content with it, and says what that
 // did (kStamped, or failedWrite() of the error: targets.h); prints
