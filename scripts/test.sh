@@ -4,8 +4,8 @@
 #     and MSBuild evaluating the project fixtures stamped by build/ (skipped
 #     when dotnet is missing, a failure then under CI=true)
 #  2. the same again under AddressSanitizer and UndefinedBehaviorSanitizer
-#  3. the unit and end-to-end tests under ThreadSanitizer (the large-file
-#     JSON paths' helper threads, in the test binary and in the tool)
+#  3. the unit and end-to-end tests under ThreadSanitizer (the tests that
+#     run the tool in parallel)
 #  4. clang-tidy with the project's .clang-tidy on src/: no warning allowed
 #  5. every fuzz target, built with clang, for QBS_FUZZ_SECONDS seconds each
 #     (default 30 under CI, 0 = skip elsewhere); a failing target's whole

@@ -70,11 +70,9 @@ TEST(JsonWriters, GoEscapesTheTag) {
             "\"Special\":\"a\\\"b\\\\c\\td\\u0001\xC3\xA9<\"}");
 }
 
-// A manifest large enough for every large-file path of the tool (the
-// reading in two halves, the helper that readies blocks, the encoding in two
-// halves, the writing on a helper thread) comes out as the plain path of the
-// engine writes it. (Under ThreadSanitizer, the tool's helpers are checked
-// here too: a report on standard error fails the run.)
+// A manifest of megabytes with a large object out of order comes out of the
+// tool as the engine writes it in memory. (Under the sanitizers, a report
+// on standard error fails the run.)
 TEST(JsonWriters, LargeManifestGivesThePlainPathsBytes) {
   std::string in = "{\n  \"name\": \"demo\",\n  \"version\": \"1.0.0\",\n  \"dependencies\": {";
   for (int i = 0; in.size() < (12u << 20); ++i) {
@@ -86,10 +84,10 @@ TEST(JsonWriters, LargeManifestGivesThePlainPathsBytes) {
   in += "\n  }\n}\n";
   json::Document doc;
   std::string err;
-  ASSERT_TRUE(json::readJson(in, &doc, &err, testing_util::plain())) << err;
+  ASSERT_TRUE(json::readJson(in, &doc, &err)) << err;
   doc.setText(doc.findMember(doc.root(), "version"), kVersion);
   std::string want;
-  ASSERT_TRUE(json::writeJson(doc, &want, &err, testing_util::plain())) << err;
+  ASSERT_TRUE(json::writeJson(doc, &want, &err)) << err;
   const struct {
     std::vector<std::string> args;
     const char* out;

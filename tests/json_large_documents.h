@@ -1,7 +1,5 @@
-// Test helpers for the large-file paths of the JSON engine: the reference
-// options, the option sets compared with it, generated documents of the
-// sizes where the paths split their work, and a short report of where two
-// outputs differ.
+// Test helpers for large JSON documents: generated documents shaped like
+// manifests and lock files, and a short report of where two outputs differ.
 #ifndef QBS_TESTS_JSON_LARGE_DOCUMENTS_H_
 #define QBS_TESTS_JSON_LARGE_DOCUMENTS_H_
 
@@ -13,18 +11,8 @@
 #include <vector>
 
 #include "json/json.h"
-#include "json/json_large_file.h"
 
 namespace testing_util {
-
-// The reference: one thread, nothing split. Members are sorted by packed
-// key words as by default: insertion sort of thousands of members would be
-// slow, and the packed sort has a model test of its own.
-inline json::LargeFileOptions plain() {
-  json::LargeFileOptions o = json::LargeFileOptions::simple();
-  o.sortPackedFrom = json::LargeFileOptions().sortPackedFrom;
-  return o;
-}
 
 // Where two outputs first differ, for a failure message that does not
 // print megabytes.
@@ -35,29 +23,6 @@ inline std::string firstDifference(const std::string& got, const std::string& wa
          ", first difference at byte " + std::to_string(i) + ": got ..." +
          got.substr(i < 40 ? 0 : i - 40, 80) + "... want ..." +
          want.substr(i < 40 ? 0 : i - 40, 80) + "...";
-}
-
-// The option sets compared with the reference.
-struct Variant {
-  const char* name;
-  json::LargeFileOptions options;
-};
-
-inline std::vector<Variant> variants(size_t splitReadAt) {
-  json::LargeFileOptions readSplit;  // the writer's own sizes, the reader's lowered
-  readSplit.splitReadFrom = 0;
-  readSplit.blockSupplyFrom = 0;
-  json::LargeFileOptions readSplitAt = json::LargeFileOptions::always();
-  readSplitAt.splitReadAt = splitReadAt;
-  json::LargeFileOptions noHelpers = json::LargeFileOptions::always();
-  noHelpers.helperThreads = false;
-  return {
-      {"defaults", json::LargeFileOptions()},
-      {"reading split, writer's own sizes", readSplit},
-      {"every path", json::LargeFileOptions::always()},
-      {"every path, reading split elsewhere", readSplitAt},
-      {"every path, no helper thread", noHelpers},
-  };
 }
 
 // Generated documents shaped like package manifests and lock files, in

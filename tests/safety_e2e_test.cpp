@@ -181,9 +181,10 @@ TEST(EndlessInput, IsReportedAndNothingIsWritten) {
   }
 }
 
-TEST(ProcessLimit, HelperThreadsThatCannotStartDoNotStopTheRun) {
-  // A limit of one process per user stops every thread from starting. Root
-  // is not held to it, so as root the run is made as another user.
+TEST(ProcessLimit, OneProcessPerUserIsEnoughForALargeRun) {
+  // The tool runs on one thread: a limit of one process per user, which
+  // stops any thread from starting, does not stop it. Root is not held to
+  // the limit, so as root the run is made as another user.
   TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   dir.write("version.yaml", kVersion123);

@@ -16,9 +16,7 @@ void TextArena::grow(size_t n) {
   size_t bytes = chunks_.empty() ? 4096 : chunks_.back().get_deleter().bytes * 2;
   if (bytes > support::kLargePageBytes) bytes = support::kLargePageBytes;
   if (bytes < n) bytes = n;
-  char* p = static_cast<char*>(bytes == support::BlockSupply::kBlockBytes && supply_ != nullptr
-                                   ? supply_->take()
-                                   : support::allocateLarge(bytes));
+  char* p = static_cast<char*>(support::allocateLarge(bytes));
   chunks_.emplace_back(p, Free{bytes});
   next_ = p;
   end_ = p + bytes;

@@ -1,11 +1,10 @@
 // src/json/ is the JSON engine: documents, the reader and the writer, number
-// text, member sorting and the large-file paths. The plain reader
-// (json_reader.cpp) can be read on its own; reading a large document in two
-// halves at once is beside it, in json_split_read.cpp, which shares the
-// reader's class through json_reader_internal.h. It knows nothing of target files, the version or
-// the console; callers in src/targets/ do the file steps. Memory and helper
-// threads come from src/support/; it never touches src/platform/ (a document
-// keeps the bytes it was read from through InputBytes, whatever owns them).
+// text and member sorting, all on the calling thread. It knows nothing of
+// target files, the version or the console; callers in src/targets/ do the
+// file steps, and the writer hands its bytes to a support::ByteSink (the
+// file's replacement). Memory comes from src/support/; it never touches
+// src/platform/ (a document keeps the bytes it was read from through
+// InputBytes, whatever owns them).
 //
 // JSON documents for the writers that edit JSON files in place: a reader that
 // turns the bytes of a file into a Document, member lookup and replacement,
@@ -33,8 +32,6 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json_large_file.h"
-#include "support/block_supply.h"
 #include "support/byte_sink.h"
 #include "support/chunked_array.h"
 
@@ -91,16 +88,6 @@ class TextArena {
   }
   void keep(size_t n) { next_ += n; }
 
-  // Takes chunks of a large page from `supply` (nullptr: allocates them).
-  void useSupply(support::BlockSupply* supply) { supply_ = supply; }
-
-  // Takes over the chunks of `other`, whose texts stay where they are.
-  void adopt(TextArena&& other) {
-    for (auto& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
-    other.chunks_.clear();
-    other.next_ = other.end_ = nullptr;
-  }
-
  private:
   void grow(size_t n);
 
@@ -111,7 +98,6 @@ class TextArena {
   std::vector<std::unique_ptr<char, Free>> chunks_;
   char* next_ = nullptr;
   char* end_ = nullptr;
-  support::BlockSupply* supply_ = nullptr;
 };
 
 // The bytes a document is read from, and what keeps them alive (a file's
@@ -185,24 +171,18 @@ class Document {
 //    "string", "number", "bool") when the top level is not an object or null;
 //  - "json: cannot unmarshal number 1e400 into value of type float64" for the
 //    first number too large for a double (the literal as written).
-// A grammar error anywhere wins over a decoding error. `options` choose the
-// large-file paths taken; every choice gives the same document or error.
-bool readJson(InputBytes input, Document* doc, std::string* err,
-              const LargeFileOptions& options = {});
-bool readJson(std::string input, Document* doc, std::string* err,
-              const LargeFileOptions& options = {});
+// A grammar error anywhere wins over a decoding error.
+bool readJson(InputBytes input, Document* doc, std::string* err);
+bool readJson(std::string input, Document* doc, std::string* err);
 
 // Encodes `doc` in compact canonical form, handing the bytes to `sink` in
 // order, a piece of at most a megabyte at a time. Fails when `sink` does
 // (with `*err` left empty) or for a number that is not finite, which the
-// reader never produces (with `*err` set). `options` choose the large-file
-// paths taken; every choice gives the same bytes.
-bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err,
-               const LargeFileOptions& options = {});
+// reader never produces (with `*err` set).
+bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err);
 
 // The same into `*out` (replacing what it held), which is empty on failure.
-bool writeJson(const Document& doc, std::string* out, std::string* err,
-               const LargeFileOptions& options = {});
+bool writeJson(const Document& doc, std::string* out, std::string* err);
 
 }  // namespace json
 

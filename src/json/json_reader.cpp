@@ -1,8 +1,7 @@
 // The JSON reader: one scanner that walks the input byte by byte with an
 // explicit stack of open arrays and objects (no recursion), checks the
 // grammar and, unless the top level is already known to be refused, builds
-// the values as it goes. Large inputs are read in two halves at once by
-// json_split_read.cpp, which runs the same scanner for the second half.
+// the values as it goes.
 //
 // Grammar errors end the read at once. Decoding errors (a number too large)
 // are remembered, the first one only, and returned at the end, so that a
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "json/json.h"
+#include "json/json_member_sort.h"
 #include "json/json_number.h"
 #include "json/json_reader_internal.h"
 #include "json/json_scan.h"
@@ -96,16 +96,11 @@ const char* kindName(char first) {
 
 }  // namespace
 
-bool JsonReader::run(InputBytes input, Document* doc, std::string* err,
-                     const LargeFileOptions& options) {
+bool JsonReader::run(InputBytes input, Document* doc, std::string* err) {
   *doc = Document();
   doc->input_ = input.bytes;
   doc->holder_ = std::move(input.holder);
-  size_t size = doc->input_.size();
-  if (size >= options.splitReadFrom || size >= options.blockSupplyFrom) {
-    return readLarge(doc, err, options);
-  }
-  bool ok = JsonReader(doc, options).read(err);
+  bool ok = JsonReader(doc).read(err);
   if (!ok) *doc = Document();
   return ok;
 }
@@ -128,13 +123,13 @@ bool JsonReader::read(std::string* err) {
   const char* p = skipBlanks(begin_);
   if (p < end_ && *p != '{' && *p != 'n') {
     // The top level cannot be kept; only the grammar is checked.
-    if (!parse<Mode::kCheck>(p, err)) return false;
+    if (!parse<false>(p, err)) return false;
     *err = "json: cannot unmarshal ";
     *err += kindName(*p);
     *err += " into value of type object";
     return false;
   }
-  if (!parse<Mode::kBuild>(p, err)) return false;
+  if (!parse<true>(p, err)) return false;
   if (!decodeError_.empty()) {
     *err = decodeError_;
     return false;
@@ -142,20 +137,12 @@ bool JsonReader::read(std::string* err) {
   return true;
 }
 
-template <JsonReader::Mode kMode>
+template <bool kBuild>
 bool JsonReader::parse(const char* p, std::string* err) {
-  constexpr bool kBuild = kMode != Mode::kCheck;
-  constexpr bool kTail = kMode == Mode::kTail;
-  // The tail of a split input is read from the split comma on, as if a value
-  // had just ended there.
-  if constexpr (kTail) goto after_value;
   // Each label is one place of the grammar; `p` stands on the next byte to
   // look at. Blanks before a value are skipped by whoever jumps to `value`.
 value:
   if (p == end_) return endOfInput(err);
-  if constexpr (kTail) {
-    if (tailCancelled()) return false;
-  }
   switch (*p) {
     case '{':
     case '[': {
@@ -164,7 +151,6 @@ value:
         return syntaxError(p, "exceeded max depth", err);
       }
       frames_.push_back(Frame{object, object ? pendingMembers_.size() : pendingElements_.size()});
-      if constexpr (kTail) noteTailDepth();
       p = skipBlanks(p + 1);
       if (p == end_) return endOfInput(err);
       if (*p == (object ? '}' : ']')) {
@@ -230,23 +216,13 @@ key : {
 after_value:
   p = skipBlanks(p);
   if (frames_.empty()) {
-    if constexpr (kTail) {
-      // At the levels of the containers open at the split comma.
-      TailStep step = tailStep(&p, err);
-      if (step == TailStep::kValue) goto value;
-      return step == TailStep::kComplete;
-    } else {
-      if (p != end_) return syntaxError(p, "after top-level value", err);
-      return true;
-    }
+    if (p != end_) return syntaxError(p, "after top-level value", err);
+    return true;
   }
   if (p == end_) return endOfInput(err);
   {
     bool object = frames_.back().isObject;
     if (*p == ',') {
-      if constexpr (kMode == Mode::kBuild) {
-        if (p == splitComma_ && mergeTail()) return true;
-      }
       p = skipBlanks(p + 1);
       if (object) goto key;
       goto value;
@@ -259,9 +235,6 @@ after_value:
     return syntaxError(p, object ? "after object key:value pair" : "after array element", err);
   }
 }
-
-// The tail reader of a split input (json_split_read.cpp) runs this mode.
-template bool JsonReader::parse<JsonReader::Mode::kTail>(const char* p, std::string* err);
 
 const char* JsonReader::scanString(const char* p, unsigned* special, std::string* err) const {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(p + 1);
@@ -488,20 +461,20 @@ void JsonReader::closeObject() {
   size_t start = frames_.back().start;
   frames_.pop_back();
   size_t index = doc_->members_.size();
-  size_t n = sorter_.sort(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start,
-                          &doc_->members_);
+  size_t n = sortMembers(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start,
+                         &doc_->members_);
   Value v = Value::make(Kind::kObject, index, n);
   pendingMembers_.resize(start);
   addValue(v);
 }
 
-bool readJson(InputBytes input, Document* doc, std::string* err, const LargeFileOptions& options) {
-  return JsonReader::run(std::move(input), doc, err, options);
+bool readJson(InputBytes input, Document* doc, std::string* err) {
+  return JsonReader::run(std::move(input), doc, err);
 }
 
-bool readJson(std::string input, Document* doc, std::string* err, const LargeFileOptions& options) {
+bool readJson(std::string input, Document* doc, std::string* err) {
   auto held = std::make_shared<const std::string>(std::move(input));
-  return JsonReader::run(InputBytes{*held, held}, doc, err, options);
+  return JsonReader::run(InputBytes{*held, held}, doc, err);
 }
 
 }  // namespace json

@@ -1,12 +1,9 @@
-// The JSON reader's class, shared by its two files: json_reader.cpp reads an
-// input from the start (the grammar, strings, numbers, building the
-// document); json_split_read.cpp reads a large input in two halves at once,
-// the second by a tail reader from a comma past the middle, and takes over
-// what that reader read. Only those two files include this header.
+// The JSON reader's class (json_reader.cpp): the grammar, strings, numbers,
+// building the document. Only json_reader.cpp includes this header; the
+// class is a friend of Document, which it builds.
 #ifndef QBS_JSON_JSON_READER_INTERNAL_H_
 #define QBS_JSON_JSON_READER_INTERNAL_H_
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +11,6 @@
 #include <vector>
 
 #include "json/json.h"
-#include "json/json_member_sort.h"
 #include "json/json_scan.h"
 #include "support/large_vector.h"
 
@@ -22,19 +18,14 @@ namespace json {
 
 class JsonReader {
  public:
-  // Gives `input` to a fresh `*doc` and reads it, taking the large-file
-  // paths that `options` calls for.
-  static bool run(InputBytes input, Document* doc, std::string* err,
-                  const LargeFileOptions& options);
+  // Gives `input` to a fresh `*doc` and reads it.
+  static bool run(InputBytes input, Document* doc, std::string* err);
 
  private:
   static constexpr size_t kMaxDepth = 10000;
 
-  JsonReader(Document* doc, const LargeFileOptions& options)
-      : JsonReader(doc, doc->input_.data(), doc->input_.data() + doc->input_.size(), options) {}
-  // A reader of the bytes [begin, end), building into `doc`.
-  JsonReader(Document* doc, const char* begin, const char* end, const LargeFileOptions& options)
-      : doc_(doc), begin_(begin), end_(end), sorter_(options.sortPackedFrom) {}
+  explicit JsonReader(Document* doc)
+      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()) {}
 
   bool read(std::string* err);
 
@@ -43,10 +34,8 @@ class JsonReader {
     size_t start;  // first scratch slot of this container's children
   };
 
-  // kCheck only checks the grammar; kBuild builds the document; kTail reads
-  // the tail of a split input (see json_split_read.cpp).
-  enum class Mode { kCheck, kBuild, kTail };
-  template <Mode kMode>
+  // Only checks the grammar (kBuild false), or builds the document too.
+  template <bool kBuild>
   bool parse(const char* p, std::string* err);
 
   const char* skipBlanks(const char* p) const { return scan::skipBlanks(p, end_); }
@@ -71,11 +60,7 @@ class JsonReader {
 
   void addValue(const Value& v) {
     if (frames_.empty()) {
-      if (cancel_ != nullptr) {
-        addTailValue(v);
-      } else {
-        doc_->root_ = v;
-      }
+      doc_->root_ = v;
     } else if (frames_.back().isObject) {
       pendingMembers_.back().value = v;
     } else {
@@ -97,67 +82,13 @@ class JsonReader {
     }
   }
 
-  // Reading a large input in two halves (json_split_read.cpp). The tail
-  // reader keeps what it reads at the levels of the containers open at the
-  // split comma as items, and notes each bracket that closes one of them.
-  struct TailItem {
-    Member member;  // an element has no key
-    bool hasKey;
-  };
-  struct TailLevel {
-    size_t end;   // its items end here in tailItems_ (they begin at the last level's end)
-    char closer;  // the bracket that closed it
-  };
-  struct Tail;  // the tail reader's job, as the first half's reader sees it
-  // After reading the tail: the next value to read, or the tail's end.
-  enum class TailStep { kValue, kComplete, kBroken };
-
-  // run() for an input that takes a large-file path: read in two halves at
-  // once, with a helper readying the blocks the stores grow by.
-  static bool readLarge(Document* doc, std::string* err, const LargeFileOptions& options);
-  // The tail reader's work, from the split comma to the end of the input.
-  bool readTail(const char* comma);
-  // The tail reader at the levels open at the split comma (see parse()).
-  TailStep tailStep(const char** p, std::string* err);
-  // The first reader at the split comma: takes over the tail if it fits.
-  bool mergeTail();
-
-  // The tail reader's hooks in parse() and addValue(), small enough to stay
-  // inline in the loop.
-  bool tailCancelled() const { return cancel_->load(std::memory_order_relaxed); }
-  void noteTailDepth() {
-    int64_t excess =
-        static_cast<int64_t>(frames_.size()) - static_cast<int64_t>(tailLevels_.size());
-    if (excess > tailMaxExcess_) tailMaxExcess_ = excess;
-  }
-  void addTailValue(const Value& v) {
-    if (awaitingValue_) {
-      tailItems_.back().member.value = v;
-      awaitingValue_ = false;
-    } else {
-      tailItems_.push_back(TailItem{Member{Value::make(Kind::kNull, 0, 0), v}, false});
-    }
-  }
-
   Document* doc_;
   const char* begin_;
   const char* end_;
-  // Reading the first half: the comma where the tail begins, and its reader.
-  const char* splitComma_ = nullptr;
-  Tail* tail_ = nullptr;
-  // Reading the tail: what was read at the levels of the containers open at
-  // the comma, and how deep it went below them.
-  std::atomic<bool>* cancel_ = nullptr;
-  support::LargeVector<TailItem> tailItems_;
-  std::vector<TailLevel> tailLevels_;
-  bool awaitingValue_ = false;  // the last item is a key whose value is being read
-  bool afterCloser_ = false;    // the last thing read at the levels was a bracket
-  int64_t tailMaxExcess_ = 0;   // max of open containers less levels closed
   std::vector<Frame> frames_;
   support::LargeVector<Member> pendingMembers_;
   support::LargeVector<Value> pendingElements_;
   std::string decodeError_;  // the first decoding error, if any
-  MemberSorter sorter_;
 };
 
 }  // namespace json

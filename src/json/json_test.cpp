@@ -25,15 +25,6 @@ std::string roundTrip(const std::string& in) {
   return out;
 }
 
-// Options that read `input` in two halves, the second from the first comma
-// that ends a line at or after byte `from`.
-json::LargeFileOptions splitReadAt(size_t from) {
-  json::LargeFileOptions options;
-  options.splitReadFrom = 0;
-  options.splitReadAt = from;
-  return options;
-}
-
 std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 struct Case {
@@ -152,9 +143,9 @@ TEST(JsonTest, LongTextsCrossPieceBoundaries) {
   }
 }
 
-// A top level holding a container of thousands of children is written in
-// two halves at once; the halves must join exactly, whatever surrounds them.
-TEST(JsonTest, LargeContainersWrittenInHalves) {
+// A top level holding a container of thousands of children among small
+// members: written whole, in key order, whatever surrounds it.
+TEST(JsonTest, LargeContainerAmongSmallMembers) {
   std::string in = "{\"z\":[1,{}],\"m\":[";
   std::string items;
   for (int i = 0; i < 12345; ++i) {
@@ -166,9 +157,8 @@ TEST(JsonTest, LargeContainersWrittenInHalves) {
             "{\"a\":\"first\",\"m\":[" + items + "],\"n\":{\"a\":1,\"b\":2},\"z\":[1,{}]}");
 }
 
-// A document of megabytes: its stores grow block by block from the reader's
-// helper, its texts with escapes fill several arena chunks, its large object
-// is sorted and written in halves.
+// A document of megabytes: its stores grow chunk by chunk, its texts with
+// escapes fill several arena chunks, its large object is sorted.
 TEST(JsonTest, LargeDocumentRoundTrip) {
   const int kEntries = 60000;
   std::vector<int> order(kEntries);
@@ -223,63 +213,6 @@ TEST(JsonTest, LargeDocumentRoundTrip) {
   }
   expected += "}}";
   EXPECT_TRUE(roundTrip(in) == expected);
-}
-
-// A large input is read in two halves at once, split at a comma that ends a
-// line. Wherever the split falls, the result must be that of a reading from
-// the start: the same bytes written, or the same error.
-TEST(JsonTest, SplitReadingAgreesWithReadingFromTheStart) {
-  static const char* const kInputs[] = {
-      ("{\n  \"b\": [\n    1,\n    {\"y\": 2,\n     \"x\": \"\\u00e9\\n\"},\n    [],\n    true\n  "
-       "],\n"
-       "  \"a\": {\n    \"k\": null,\n    \"k\": \"last\",\n    \"j\": [\"s\",\n \"t\"]\n  },\n"
-       "  \"c\": -1.5e3 ,\n  \"d\": {}\n}\n"),
-      // Decoding errors: the first in the document wins, in either half.
-      "{\n  \"a\": 1e400,\n  \"b\": [1,\n 2e999],\n  \"c\": 3\n}",
-      "{\n  \"a\": 1,\n  \"b\": [1,\n 2e999],\n  \"c\": 3e500\n}",
-      // Errors past every possible split.
-      "{\n  \"a\": [1,\n 2},\n  \"b\": 1\n}",
-      "{\n  \"a\": [1,\n 2],\n  \"b\": 1,\n}",
-      "{\n  \"a\": [\"x\",\n \"y\": 1],\n  \"b\": 1\n}",
-      "{\n  \"a\": 1,\n  2\n}",
-      "{\n  \"a\": 1,\n  \"b\": 2\n}}",
-      "{\n  \"a\": 1,\n  \"b\": 2\n} x",
-      "{\n  \"a\": 1,\n  \"b\": [2,\n 3]",
-      "{\n  \"a\": 1,\n  \"b\": \"x,\n y\"\n}",
-      "{\n  \"a\": \"x,\n\",\n  \"b\": 1\n}",
-      "{\n  \"a\": tru,\n  \"b\": 1\n}",
-      "{\n  \"a\": 1,\n  \"b\" 2\n}",
-      "{\"a\":[1,\n2,\n3],\n\"b\":{\"c\":[{\"d\":1},\n{\"e\":2}]}}",
-      // The top level ends on a closer right after the split.
-      "{\"a\":1,\n\"b\":2}",
-      "{\"a\":[1,\n2]}",
-  };
-  for (const char* input : kInputs) {
-    std::string whole = roundTrip(input);
-    for (size_t from = 0; from <= std::strlen(input); ++from) {
-      json::Document doc;
-      std::string err;
-      std::string got;
-      if (!json::readJson(input, &doc, &err, splitReadAt(from))) {
-        got = "ERROR: " + err;
-      } else if (!json::writeJson(doc, &got, &err)) {
-        got = "WRITE ERROR: " + err;
-      }
-      EXPECT_EQ(got, whole) << input << "\nsplit from byte " << from;
-    }
-  }
-  // Nesting at the depth limit, with the split deep inside.
-  for (size_t depth : {size_t{10000}, size_t{10001}}) {
-    std::string deep =
-        "{\"a\":" + std::string(depth - 1, '[') + "1,\n2" + std::string(depth - 1, ']') + "}";
-    json::Document doc;
-    std::string err;
-    bool ok = json::readJson(deep, &doc, &err, splitReadAt(deep.size() / 2));
-    EXPECT_EQ(ok, depth == 10000) << err;
-    if (!ok) {
-      EXPECT_EQ(err, "invalid character '[' exceeded max depth");
-    }
-  }
 }
 
 TEST(JsonTest, Numbers) {

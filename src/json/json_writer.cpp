@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -12,7 +13,6 @@
 #include "json/json.h"
 #include "json/json_number.h"
 #include "json/json_scan.h"
-#include "support/helper_thread.h"
 #include "text/utf8.h"
 
 namespace json {
@@ -23,31 +23,15 @@ namespace {
 // what it may need at most and then stores through a plain pointer.
 class Output {
  public:
-  // A large output gets a megabyte on a large page; a small one a buffer of
-  // kSmallBufferBytes from the heap, of which only the pages written are
-  // ever touched.
-  Output(support::ByteSink& sink, bool large)
-      : sink_(sink),
-        large_(large),
-        buffer_(large ? static_cast<char*>(support::BlockSupply::newBlock())
-                      : new char[kSmallBufferBytes]),
-        next_(buffer_),
-        end_(buffer_ + (large ? kBufferBytes : kSmallBufferBytes)) {}
-  ~Output() {
-    if (large_) {
-      support::BlockSupply::freeBlock(buffer_);
-    } else {
-      delete[] buffer_;
-    }
-  }
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
+  // A buffer from the heap, of which only the pages written are ever
+  // touched: a small output costs little, and a large one reuses it.
+  explicit Output(support::ByteSink& sink)
+      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
+        end_(buffer_.get() + kBufferBytes) {}
 
-  static constexpr size_t kBufferBytes = size_t{1} << 20;
-  static constexpr size_t kSmallBufferBytes = size_t{256} << 10;
-  static_assert(kBufferBytes <= support::BlockSupply::kBlockBytes);
+  static constexpr size_t kBufferBytes = size_t{256} << 10;
 
-  // Makes at least `n` bytes (at most kSmallBufferBytes) free at next().
+  // Makes at least `n` bytes (at most kBufferBytes) free at next().
   bool room(size_t n) { return static_cast<size_t>(end_ - next_) >= n || flush(); }
   char* next() const { return next_; }
   void advance(char* to) { next_ = to; }
@@ -59,15 +43,14 @@ class Output {
 
   // Hands what the buffer holds to the sink.
   bool flush() {
-    std::string_view piece(buffer_, static_cast<size_t>(next_ - buffer_));
-    next_ = buffer_;
+    std::string_view piece(buffer_.get(), static_cast<size_t>(next_ - buffer_.get()));
+    next_ = buffer_.get();
     return piece.empty() || sink_.write(piece);
   }
 
  private:
   support::ByteSink& sink_;
-  const bool large_;
-  char* const buffer_;
+  const std::unique_ptr<char[]> buffer_;
   char* next_;
   char* end_;
 };
@@ -97,7 +80,7 @@ char* putEscapedByte(uint8_t c, char* o) {
 // asking for the room its worst case needs (six output bytes per byte).
 constexpr size_t kTextPiece = 32768;
 constexpr size_t kPieceRoom = 6 * kTextPiece + 32;
-static_assert(kPieceRoom <= Output::kSmallBufferBytes);
+static_assert(kPieceRoom <= Output::kBufferBytes);
 
 // Writes the bytes [p, stop) of a text that ends at `e` (a sequence begun
 // before `stop` is completed past it) and returns where it stopped. `valid`
@@ -248,8 +231,7 @@ struct Frame {
 };
 
 // The writing loop. Runs from the state `stack` until every container is
-// closed, or until the container `stopIn` (when given) is about to write its
-// child `stopAt`.
+// closed.
 class Encoder {
  public:
   Encoder(const Document& doc, std::vector<Frame>* stack, Output* out, std::string* err)
@@ -258,12 +240,11 @@ class Encoder {
   // Writes `v` if it is a scalar, or opens it (run() goes on from there).
   bool start(const Value& v) { return out_.room(kStepRoom) && emit(v); }
 
-  bool run(const Value* stopIn = nullptr, uint64_t stopAt = 0) {
+  bool run() {
     std::vector<Frame>* stack = stack_;
     while (!stack->empty()) {
       if (!out_.room(kStepRoom)) return false;
       Frame& f = stack->back();
-      if (stopIn != nullptr && f.next == stopAt && sameContainer(f.container, *stopIn)) return true;
       bool object = f.container.kind() == Kind::kObject;
       if (f.next == f.container.size()) {
         out_.put(object ? '}' : ']');
@@ -293,12 +274,6 @@ class Encoder {
   // Room for every byte written at one step but a text's: a comma, a colon,
   // a closing bracket and a number or literal.
   static constexpr size_t kStepRoom = kMaxNumberText + 8;
-
-  // Whether `a` and `b` are one container: no two non-empty containers of
-  // a kind share their first child, and no empty one is ever open.
-  static bool sameContainer(const Value& a, const Value& b) {
-    return a.payload == b.payload && a.meta == b.meta;
-  }
 
   bool putString(const Value& v) {
     return putText(doc_.text(v), (v.meta & Value::kValidUtf8) != 0, doc_.readableEnd(v), &out_);
@@ -354,109 +329,20 @@ class Encoder {
   std::vector<Frame>* stack_;
 };
 
-// Output kept in memory: blocks filled to the brim, in order.
-class BlockChain : public support::ByteSink {
- public:
-  bool write(std::string_view piece) override {
-    while (!piece.empty()) {
-      if (blocks_.empty() || used_ == support::BlockSupply::kBlockBytes) {
-        blocks_.push_back(support::makeBlock());
-        used_ = 0;
-      }
-      size_t n = std::min(piece.size(), support::BlockSupply::kBlockBytes - used_);
-      std::memcpy(blocks_.back().get() + used_, piece.data(), n);
-      used_ += n;
-      piece.remove_prefix(n);
-    }
-    return true;
-  }
-  // Hands every block to `sink` in order, freeing each once handed on.
-  bool drain(support::ByteSink& sink) {
-    for (size_t i = 0; i < blocks_.size(); ++i) {
-      size_t size = i + 1 == blocks_.size() ? used_ : support::BlockSupply::kBlockBytes;
-      // Pieces stay within the sink's megabyte.
-      for (size_t at = 0; at < size; at += Output::kBufferBytes) {
-        size_t n = std::min(Output::kBufferBytes, size - at);
-        if (!sink.write(std::string_view(blocks_[i].get() + at, n))) return false;
-      }
-      blocks_[i].reset();
-    }
-    return true;
-  }
-
- private:
-  std::vector<support::Block> blocks_;
-  size_t used_ = 0;
-};
-
-// Encodes `doc`, whose top-level member `splitMember` is a container of at
-// least one child, in two halves at once: the second half, from the middle
-// child of that container on, on a helper thread into memory blocks, handed
-// on once the first half is written. Without a helper thread the whole
-// document is encoded here.
-bool writeInHalves(const Document& doc, uint64_t splitMember, Output* out,
-                   support::ByteSink& sink, std::string* err, bool helperThreads) {
-  const Value& root = doc.root();
-  const Value& split = doc.member(root, splitMember).value;
-  const uint64_t half = split.size() / 2;
-  BlockChain secondHalf;
-  std::string secondErr;
-  bool secondOk = false;
-  // Joined on every way out; join() throws what the helper threw.
-  support::HelperThread helper;
-  helper.start(helperThreads, [&] {
-    Output secondOut(secondHalf, true);
-    std::vector<Frame> secondStack{Frame{root, splitMember + 1}, Frame{split, half}};
-    Encoder second(doc, &secondStack, &secondOut, &secondErr);
-    secondOk = second.run() && secondOut.flush();
-  });
-  std::vector<Frame> stack;
-  Encoder first(doc, &stack, out, err);
-  if (!helper.running()) return first.start(root) && first.run() && out->flush();
-  bool ok = first.start(root) && first.run(&split, half) && out->flush();
-  helper.join();
-  if (ok && !secondOk) {
-    *err = secondErr;
-    return false;
-  }
-  return ok && secondHalf.drain(sink);
-}
-
 }  // namespace
 
-bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err,
-               const LargeFileOptions& options) {
+bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err) {
   err->clear();
-  Output out(sink, doc.inputSize() >= options.largeBuffersFrom);
-
-  // A top level that holds a container of many children is encoded in two
-  // halves at once, split in the middle of the largest such container.
-  const Value& root = doc.root();
-  uint64_t splitMember = 0;
-  uint64_t splitSize = 0;
-  if (root.isObject()) {
-    for (uint64_t i = 0; i < root.size(); ++i) {
-      const Value& v = doc.member(root, i).value;
-      bool container = v.kind() == Kind::kObject || v.kind() == Kind::kArray;
-      if (container && v.size() > splitSize) {
-        splitMember = i;
-        splitSize = v.size();
-      }
-    }
-  }
-  if (splitSize > 0 && splitSize >= options.splitWriteFrom) {
-    return writeInHalves(doc, splitMember, &out, sink, err, options.helperThreads);
-  }
+  Output out(sink);
   std::vector<Frame> stack;
   Encoder encoder(doc, &stack, &out, err);
-  return encoder.start(root) && encoder.run() && out.flush();
+  return encoder.start(doc.root()) && encoder.run() && out.flush();
 }
 
-bool writeJson(const Document& doc, std::string* out, std::string* err,
-               const LargeFileOptions& options) {
+bool writeJson(const Document& doc, std::string* out, std::string* err) {
   out->clear();
   support::StringSink sink(out);
-  bool ok = writeJson(doc, sink, err, options);
+  bool ok = writeJson(doc, sink, err);
   if (!ok) out->clear();
   return ok;
 }

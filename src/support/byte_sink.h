@@ -1,6 +1,6 @@
 // Where an encoder's output goes: one method that takes the next bytes.
-// The JSON and XML writers write into a ByteSink; memory buffers, files
-// being replaced and the background writer are ByteSinks.
+// The JSON and XML writers write into a ByteSink; memory buffers and files
+// being replaced (targets/replacement_sink.h) are ByteSinks.
 #ifndef QBS_SUPPORT_BYTE_SINK_H_
 #define QBS_SUPPORT_BYTE_SINK_H_
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "support/block_supply.h"
+#include "support/large_vector.h"
 
 namespace support {
 
@@ -28,34 +28,11 @@ class ChunkedArray {
   static constexpr size_t kChunk = kChunkBytes / sizeof(T);
   static constexpr unsigned kShift = std::countr_zero(kChunk);
   static_assert(std::has_single_bit(kChunk));
-  static_assert(kChunkBytes == BlockSupply::kBlockBytes);
 
   size_t size() const { return size_; }
 
-  // Takes whole chunks from `supply` (nullptr: allocates them) from now on.
-  void useSupply(BlockSupply* supply) { supply_ = supply; }
   T& operator[](size_t i) { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
   const T& operator[](size_t i) const { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
-
-  // Makes an empty array start at index `base` (a multiple of kChunk): the
-  // indices below it are never to be used. Another array can then adopt it.
-  void startAt(size_t base) {
-    chunks_.resize(base >> kShift);
-    size_ = base;
-  }
-
-  // Takes over the items of `other`, which starts at `otherBase` (see
-  // startAt()), at least size(): its items keep their indices, and those
-  // between size() and `otherBase` are never to be used.
-  void adopt(ChunkedArray&& other, size_t otherBase) {
-    size_t first = otherBase >> kShift;
-    if (chunks_.size() < first) chunks_.resize(first);
-    for (size_t i = first; i < other.chunks_.size(); ++i)
-      chunks_.push_back(std::move(other.chunks_[i]));
-    size_ = other.size_;
-    other.chunks_.clear();
-    other.size_ = 0;
-  }
 
   void append(const T* items, size_t n) {
     while (n > 0) {
@@ -83,10 +60,10 @@ class ChunkedArray {
   using Chunk = std::unique_ptr<T, Free>;
 
   // Storage for `count` items, not initialised (T is trivially copyable).
-  // A whole chunk is a block as BlockSupply makes them.
+  // A whole chunk is aligned to a large page and hinted to be backed by one.
   Chunk allocate(size_t count) {
     if (count == kChunk) {
-      void* block = supply_ != nullptr ? supply_->take() : BlockSupply::newBlock();
+      void* block = allocateLarge(kChunkBytes);
       return Chunk(static_cast<T*>(block), Free{std::align_val_t{kChunkBytes}});
     }
     std::align_val_t alignment{alignof(std::max_align_t)};
@@ -113,7 +90,6 @@ class ChunkedArray {
   std::vector<Chunk> chunks_;
   size_t size_ = 0;
   size_t firstCapacity_ = 0;  // items the first chunk can hold
-  BlockSupply* supply_ = nullptr;
 };
 
 }  // namespace support

@@ -1,11 +1,9 @@
-// src/support/ holds the memory and threading helpers of the large-file
-// paths: large-page storage (this file, byte_buffer.h, block_supply.h,
-// chunked_array.h), helper threads (helper_thread.h) and a writer that
-// hands a file's bytes to a helper thread (background_writer.h). Everything
-// is in namespace support. It uses src/platform/ (memory hints, file
-// replacement) and nothing else of the program: the engines in src/json/
-// and src/xml/ reach the platform's memory through it.
-//
+// src/support/ holds the memory helpers of the engines: large-page storage
+// (this file, byte_buffer.h, chunked_array.h) and the sink that encoders
+// write into (byte_sink.h). Everything is in namespace support. It uses
+// src/platform/ for its memory hints only and nothing else of the program:
+// the engines in src/json/ and src/xml/ reach the platform's memory through
+// it.//
 // Vectors for the large scratch arrays of a run (the open members of a JSON
 // reader, the keys of a large object being sorted). Storage of a large page
 // or more is aligned to large pages and hinted to be backed by them, which

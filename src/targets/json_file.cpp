@@ -2,14 +2,12 @@
 
 #include <memory>
 
-#include "support/background_writer.h"
 #include "targets/replacement_sink.h"
 
 namespace targets {
 
 bool loadJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
-                  std::string_view missingMessage, json::Document* doc,
-                  const json::LargeFileOptions& options) {
+                  std::string_view missingMessage, json::Document* doc) {
   if (files.statusOf(path) == platform::PathStatus::kMissing) {
     console.writeStdout(std::string(missingMessage) + path);
     return false;
@@ -23,36 +21,27 @@ bool loadJsonFile(platform::Console& console, platform::Files& files, const std:
   // The document points into the bytes and keeps them.
   auto held = std::make_shared<const platform::FileBytes>(std::move(content));
   std::string err;
-  if (!json::readJson(json::InputBytes{held->view(), held}, doc, &err, options)) {
+  if (!json::readJson(json::InputBytes{held->view(), held}, doc, &err)) {
     console.writeStdout("failed unmarshall json: " + err);
     return false;
   }
   return true;
 }
 
-TargetOutcome storeJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
-                   const json::Document& doc, const json::LargeFileOptions& options) {
+TargetOutcome storeJsonFile(platform::Console& console, platform::Files& files,
+                            const std::string& path, const json::Document& doc) {
   // The encoding goes straight into the replacement, a piece at a time, so
-  // the whole output is never held in memory. For a large document a helper
-  // thread writes the pieces while the next ones are encoded.
+  // the whole output is never held in memory.
   platform::FileError writeErr;
   std::unique_ptr<platform::FileWriter> file = files.replace(path, &writeErr);
   if (file == nullptr) {
     console.writeStdout("failed writing json: " + writeErr.text);
     return kNotWritten;
   }
+  ReplacementSink sink(file.get());
   std::string err;
-  bool encoded;
-  bool written;
-  if (doc.inputSize() >= options.backgroundWriteFrom) {
-    support::BackgroundWriter background(file.get(), options.helperThreads);
-    encoded = json::writeJson(doc, background, &err, options);
-    written = background.finish(&writeErr);
-  } else {
-    ReplacementSink direct(file.get());
-    encoded = json::writeJson(doc, direct, &err, options);
-    written = direct.finish(&writeErr);
-  }
+  bool encoded = json::writeJson(doc, sink, &err);
+  bool written = sink.finish(&writeErr);
   if (!encoded && !err.empty()) {
     console.writeStdout("failed marshall json: " + err);
     return kNotWritten;

@@ -16,19 +16,15 @@ namespace targets {
 
 // Reads and decodes the file at `path` into `*doc`. A missing file prints
 // `missingMessage` followed by the path; a read or decoding failure prints
-// "failed opening file: ..." or "failed unmarshall json: ...". `options`
-// choose the reader's large-file paths.
+// "failed opening file: ..." or "failed unmarshall json: ...".
 bool loadJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
-                  std::string_view missingMessage, json::Document* doc,
-                  const json::LargeFileOptions& options = {});
+                  std::string_view missingMessage, json::Document* doc);
 
 // Encodes `doc` and replaces the file's content with it, and says what that
 // did (kStamped, or failedWrite() of the error: targets.h); prints
 // "failed marshall json: ..." or "failed writing json: ..." on failure.
-// `options` choose the writer's large-file paths, and whether a helper
-// thread writes to the file (see LargeFileOptions::backgroundWriteFrom).
-TargetOutcome storeJsonFile(platform::Console& console, platform::Files& files, const std::string& path,
-                   const json::Document& doc, const json::LargeFileOptions& options = {});
+TargetOutcome storeJsonFile(platform::Console& console, platform::Files& files,
+                            const std::string& path, const json::Document& doc);
 
 }  // namespace targets
 

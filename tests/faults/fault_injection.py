@@ -105,8 +105,8 @@ def kinds(large):
     if not large:
         return small
     return [
-        # Large enough for the split reading, the two-halves encoding, the
-        # helper threads, the background writer and the flush-ahead.
+        # Large enough for a large object out of order, many pieces of
+        # output and the flush-ahead.
         ("npm-large", ["-i", "-e", "npm", "-f", "package.json"], "package.json",
          big_json(160000)),
         ("txt-large", ["-i", "-e", "txt", "-f", "notes.txt", "-o", "1,Version %s"], "notes.txt",

@@ -2,9 +2,8 @@
 """Runs the built tool on a large package.json under address-space limits and
 checks that running out of memory never kills it.
 
-For the npm and gores writers, an 18 MB manifest (large enough for every
-large-file path: the split reading, the helper that readies blocks, the
-two-halves encoding and the background writer) is stamped under
+For the npm and gores writers, an 18 MB manifest (its document and a large
+object's sorting take more memory than the file itself) is stamped under
 `prlimit --as` at 40, 60, 80 and 120 MiB, at every MiB around the least
 limit under which the run succeeds, and a few between. After every run:
   - the tool ended by itself, with status 0 or 1, never by a signal;
@@ -15,8 +14,8 @@ limit under which the run succeeds, and a few between. After every run:
   - the file keeps its mode, version.yaml is untouched, and no temporary
     file is left in the directory.
 Under no limit at all, and under 1 GiB, the run must succeed. (Above the
-least limit a run may still run out: where each helper thread's memory is
-reserved varies from run to run.)
+least limit a run may still run out: where the system places memory varies
+from run to run.)
 
 Usage: memory_limits.py --bin TOOL
 Exits 0 when every run keeps the promise; prints the runs that broke it.
@@ -134,7 +133,7 @@ def check_run(tool, directory, args, limit_mib, old, stamped):
 
 def least_limit(tool, directory, args, old, stamped):
     """The least limit in MiB under which a run succeeds, found by bisection
-    (runs near it may go either way: the helper threads' timing varies)."""
+    (runs near it may go either way: where memory is placed varies)."""
     low, high = 1, 1024  # fails at low, succeeds at high
     status, problems = check_run(tool, directory, args, high, old, stamped)
     if status != 0:
