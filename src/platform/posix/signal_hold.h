@@ -8,8 +8,8 @@
 namespace platform::posix {
 
 // Holds may nest; the signals come through when the outermost one ends.
-// Threads started while a hold is on inherit it, so the helper threads of a
-// replacement do not take those signals either.
+// The hold is the calling thread's signal mask, which a thread started
+// while it is on would inherit.
 class SignalHold {
  public:
   SignalHold();
