@@ -35,7 +35,9 @@ cat > nuget.config <<XML
   </packageSources>
 </configuration>
 XML
-export NUGET_PACKAGES=$work/nuget DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1
+# Packages and the SDK's per-user state (its tool cache) in private folders,
+# as scripts/test_packages.sh keeps them.
+export NUGET_PACKAGES=$work/nuget DOTNET_CLI_HOME=$work/dotnet-home DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1
 dotnet tool install --tool-path "$work/tools" --configfile nuget.config quillbrookstamp >/dev/null
 dotnet new tool-manifest >/dev/null
 dotnet tool install --configfile nuget.config quillbrookstamp >/dev/null
