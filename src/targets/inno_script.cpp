@@ -1,5 +1,8 @@
 #include "targets/inno_script.h"
 
+#include <cstring>
+#include <memory>
+
 #include "support/byte_sink.h"
 #include "targets/byte_order_mark.h"
 #include "targets/lines.h"
@@ -14,33 +17,47 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Gathers the small pieces of the new script (lines that change and their
 // line ends) and hands them to the sink in blocks; a long piece, such as a
 // run of unchanged lines, goes to the sink as it is, after what was
-// gathered before it.
+// gathered before it. When every line changes (a script with LF line ends)
+// this runs once per line, so a line and its CR LF go in with one check.
 class Output {
  public:
-  explicit Output(support::ByteSink* out) : out_(out) { pending_.reserve(kBlockBytes); }
+  explicit Output(support::ByteSink* out) : out_(out), block_(new char[kBlockBytes]) {}
 
   void put(std::string_view bytes) {
-    if (bytes.size() > kBlockBytes - pending_.size()) {
+    if (bytes.empty()) return;
+    if (bytes.size() > kBlockBytes - used_) {
       flush();
       if (bytes.size() >= kBlockBytes) return hand(bytes);
     }
-    pending_.append(bytes);
+    std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // `line` followed by CR LF.
+  void putLine(std::string_view line) {
+    if (line.size() + kLineEnd.size() > kBlockBytes - used_) {
+      put(line);
+      put(kLineEnd);
+      return;
+    }
+    char* at = block_.get() + used_;
+    std::memcpy(at, line.data(), line.size());
+    at[line.size()] = '\r';
+    at[line.size() + 1] = '\n';
+    used_ += line.size() + kLineEnd.size();
   }
   void putDefine(std::string_view name, std::string_view version) {
-    put(kMarkerLine);
-    put(kLineEnd);
+    putLine(kMarkerLine);
     put(kDefine);
     put(" ");
     put(name);
     put(" \"");
     put(version);
-    put("\"");
-    put(kLineEnd);
+    putLine("\"");
   }
   // Hands on what is gathered; false when the sink refused any bytes.
   bool flush() {
-    if (!pending_.empty()) hand(pending_);
-    pending_.clear();
+    if (used_ > 0) hand(std::string_view(block_.get(), used_));
+    used_ = 0;
     return !refused_;
   }
 
@@ -52,7 +69,8 @@ class Output {
   }
 
   support::ByteSink* out_;
-  std::string pending_;
+  std::unique_ptr<char[]> block_;
+  size_t used_ = 0;
   bool refused_ = false;
 };
 
@@ -116,8 +134,7 @@ bool writeStampedInnoScript(std::string_view script, std::string_view name,
         out.putDefine(name, version);
         break;
       case Kind::kKeep:
-        out.put(line);
-        out.put(kLineEnd);
+        out.putLine(line);
         break;
     }
     runStart = script.data() + reader.position();
