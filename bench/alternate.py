@@ -15,6 +15,12 @@ COMMAND is run by the shell in the current directory, where F (and the
 scratch file peak.kib) are made.
 Prints, per command, the median time, its ratio to the durable replace's
 median, and the median peak memory as a multiple of the input's size.
+
+On a freshly started virtual machine, memory the guest has never used costs
+far more the first time it is touched (the host backs it lazily: about 2 ms
+per MB here, against 0.3 ms later), which shows as runs of a few hundred ms
+among ones of tens. Touch most of the machine's memory once before
+measuring, e.g. python3 -c "b = bytearray(16 << 30)" on a 24 GB machine.
 """
 import argparse
 import os
