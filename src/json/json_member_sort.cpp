@@ -17,8 +17,8 @@ size_t sortMembers(const Document& doc, Member* first, size_t n,
   // Keys compared by byte value; most keys of one object differ in their
   // first byte, which spares the call of a full comparison.
   auto compare = [&doc](const Member& a, const Member& b) {
-    std::string_view x = doc.text(a.key);
-    std::string_view y = doc.text(b.key);
+    std::string_view x = doc.key(a);
+    std::string_view y = doc.key(b);
     if (!x.empty() && !y.empty() && x[0] != y[0]) {
       return static_cast<uint8_t>(x[0]) < static_cast<uint8_t>(y[0]) ? -1 : 1;
     }

@@ -204,7 +204,7 @@ key : {
   if (next == nullptr) return false;
   if (kBuild) {
     pendingMembers_.push_back(
-        Member{makeText(p + 1, next - 1, special), Value::make(Kind::kNull, 0, 0)});
+        Member{makeKey(makeText(p + 1, next - 1, special)), Value::make(Kind::kNull, 0, 0)});
   }
   p = skipBlanks(next);
   if (p == end_) return endOfInput(err);
@@ -361,6 +361,19 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
   doc_->arena_.keep(size);
   return Value::make(Kind::kString, reinterpret_cast<uint64_t>(out), size,
                      Value::kInArena | Value::kValidUtf8);
+}
+
+uint64_t JsonReader::makeKey(const Value& text) {
+  std::string_view key = Document::text(text);
+  if ((text.meta & Value::kInArena) == 0) {
+    uint64_t offset = static_cast<uint64_t>(key.data() - begin_);
+    if (offset <= Member::kKeyOffsetMask && key.size() < Member::kKeyLengthLimit) {
+      return offset | (uint64_t{key.size()} << Member::kKeyOffsetBits);
+    }
+  }
+  uint64_t index = doc_->keysApart_.size();
+  doc_->keysApart_.append(&key, 1);
+  return index | Member::kKeyApart;
 }
 
 // Resolves escapes and replaces each byte that is not part of valid UTF-8

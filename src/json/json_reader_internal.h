@@ -55,6 +55,8 @@ class JsonReader {
   const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
 
   Value makeText(const char* body, const char* bodyEnd, unsigned special);
+  // The key of a member whose text `text` the reader made (see Member).
+  uint64_t makeKey(const Value& text);
   char* decodeInto(const uint8_t* p, const uint8_t* e, char* out);
   Value makeNumber(const char* p, const char* e);
 

@@ -2,7 +2,6 @@
 #ifndef QBS_SUPPORT_CHUNKED_ARRAY_H_
 #define QBS_SUPPORT_CHUNKED_ARRAY_H_
 
-#include <bit>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -25,26 +24,26 @@ class ChunkedArray {
 
  public:
   static constexpr size_t kChunkBytes = platform::kLargePageBytes;
+  // As many items as fit in a chunk (for a size that is not a power of two,
+  // the index is divided by a constant, which costs a multiplication).
   static constexpr size_t kChunk = kChunkBytes / sizeof(T);
-  static constexpr unsigned kShift = std::countr_zero(kChunk);
-  static_assert(std::has_single_bit(kChunk));
 
   size_t size() const { return size_; }
 
-  T& operator[](size_t i) { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
-  const T& operator[](size_t i) const { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
+  T& operator[](size_t i) { return chunks_[i / kChunk].get()[i % kChunk]; }
+  const T& operator[](size_t i) const { return chunks_[i / kChunk].get()[i % kChunk]; }
 
   void append(const T* items, size_t n) {
     while (n > 0) {
-      size_t offset = size_ & (kChunk - 1);
+      size_t offset = size_ % kChunk;
       size_t take = kChunk - offset;
       if (take > n) take = n;
       if (size_ < kChunk) {
         growFirst(size_ + take);
-      } else if (offset == 0 && (size_ >> kShift) == chunks_.size()) {
+      } else if (offset == 0 && size_ / kChunk == chunks_.size()) {
         chunks_.push_back(allocate(kChunk));
       }
-      T* dst = chunks_[size_ >> kShift].get() + offset;
+      T* dst = chunks_[size_ / kChunk].get() + offset;
       for (size_t i = 0; i < take; ++i) dst[i] = items[i];
       items += take;
       size_ += take;
