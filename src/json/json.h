@@ -18,7 +18,8 @@
 // level is refused with a decoding error.
 //
 // Memory: a Document keeps the input bytes it was read from and points into
-// them for every text that needed no decoding, so reading copies little.
+// them for every text, decoding those with escapes where they stand; only
+// texts with invalid UTF-8 (which grow) are copied.
 // Values are 16 bytes each and members 24, with no heap node of their own;
 // object members and array elements are kept in two chunked stores per
 // document, and the few texts that needed decoding in a chunked arena.
@@ -88,8 +89,8 @@ struct Member {
 };
 static_assert(sizeof(Member) == 24);
 
-// The bytes of the texts that cannot point into the input: decoded ones and
-// replacements. Kept in chunks that never move, so that texts can point
+// The bytes of the texts that cannot point into the input: decoded ones that
+// held invalid UTF-8, and replacements. Kept in chunks that never move, so that texts can point
 // into them however many follow.
 class TextArena {
  public:
@@ -114,10 +115,13 @@ class TextArena {
 
 // The bytes a document is read from, and what keeps them alive (a file's
 // bytes, a string). The document holds both, and its texts point into the
-// bytes, which must stay at one address while `holder` lives.
+// bytes, which must stay at one address while `holder` lives. The reader
+// rewrites the bytes of texts with escapes where they stand (decoded, they
+// are never longer), so the bytes must be writable and serve nothing else.
 struct InputBytes {
-  std::string_view bytes;
-  std::shared_ptr<const void> holder;
+  char* data;
+  size_t size;
+  std::shared_ptr<void> holder;
 };
 
 // A decoded JSON document. Movable, not copyable. Member keys of every
@@ -181,15 +185,16 @@ class Document {
   friend class JsonReader;
 
   std::string_view input_;              // the bytes read; texts point into them
-  std::shared_ptr<const void> holder_;  // keeps input_ alive
-  TextArena arena_;                     // texts that needed decoding, and replaced values
+  std::shared_ptr<void> holder_;        // keeps input_ alive
+  TextArena arena_;                     // texts that grew in decoding, and replaced values
   Value root_ = Value::make(Kind::kNull, 0, 0);
   support::ChunkedArray<Value> elements_;
   support::ChunkedArray<Member> members_;
   support::ChunkedArray<std::string_view> keysApart_;  // keys not kept in the input
 };
 
-// Reads `input` (the whole content of a file; the document takes it over).
+// Reads `input` (the whole content of a file; the document takes it over and
+// may rewrite its bytes).
 // On success fills `*doc` and returns true. On failure returns false and sets
 // `*err` to one line without line end:
 //  - "unexpected end of JSON input" when the input ends before the value is

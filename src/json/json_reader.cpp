@@ -98,9 +98,9 @@ const char* kindName(char first) {
 
 bool JsonReader::run(InputBytes input, Document* doc, std::string* err) {
   *doc = Document();
-  doc->input_ = input.bytes;
+  doc->input_ = std::string_view(input.data != nullptr ? input.data : "", input.size);
   doc->holder_ = std::move(input.holder);
-  bool ok = JsonReader(doc).read(err);
+  bool ok = JsonReader(doc, input.data).read(err);
   if (!ok) *doc = Document();
   return ok;
 }
@@ -337,8 +337,8 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
   if (special == 0) {
     return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length, Value::kValidUtf8);
   }
-  if (special == 2) {
-    // No escapes: the bytes can stay where they are if they are valid UTF-8.
+  bool valid = true;
+  if ((special & 2) != 0) {
     const uint8_t* q = p;
     while (q < e) {
       if (*q < 0x80) {
@@ -349,10 +349,17 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
       if (n == 0) break;
       q += n;
     }
-    if (q == e) {
-      return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length,
-                         Value::kValidUtf8);
-    }
+    valid = q == e;
+  }
+  if (valid && (special & 1) == 0) {  // no escapes: the bytes stay as they are
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length, Value::kValidUtf8);
+  }
+  if (valid) {
+    // Resolving escapes only ever shortens a text of valid UTF-8, so it is
+    // decoded over its own bytes, which the scan has passed: no copy.
+    char* out = writable_ + (body - begin_);
+    size_t size = static_cast<size_t>(decodeInto(p, e, out) - out);
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(out), size, Value::kValidUtf8);
   }
   // Decoding never makes a text longer than three bytes per input byte (an
   // invalid byte becomes the three bytes of U+FFFD).
@@ -378,7 +385,9 @@ uint64_t JsonReader::makeKey(const Value& text) {
 
 // Resolves escapes and replaces each byte that is not part of valid UTF-8
 // by U+FFFD, writing at `out`; returns the end of what was written. The input
-// passed scanString, so every escape is complete.
+// passed scanString, so every escape is complete. `out` may be `p` itself
+// when the text is valid UTF-8: each piece is read before it is written, and
+// never written longer than it was.
 char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   auto hex4 = [](const uint8_t* h) {
@@ -391,7 +400,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
   while (p < e) {
     const uint8_t* run = p;
     while (p < e && *p < 0x80 && *p != '\\') ++p;
-    std::memcpy(out, run, static_cast<size_t>(p - run));
+    std::memmove(out, run, static_cast<size_t>(p - run));
     out += p - run;
     if (p == e) break;
     if (*p >= 0x80) {
@@ -401,7 +410,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
         out += 3;
         ++p;
       } else {
-        std::memcpy(out, p, n);
+        std::memmove(out, p, n);
         out += n;
         p += n;
       }
@@ -486,8 +495,8 @@ bool readJson(InputBytes input, Document* doc, std::string* err) {
 }
 
 bool readJson(std::string input, Document* doc, std::string* err) {
-  auto held = std::make_shared<const std::string>(std::move(input));
-  return JsonReader::run(InputBytes{*held, held}, doc, err);
+  auto held = std::make_shared<std::string>(std::move(input));
+  return JsonReader::run(InputBytes{held->data(), held->size(), held}, doc, err);
 }
 
 }  // namespace json

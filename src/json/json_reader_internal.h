@@ -24,8 +24,9 @@ class JsonReader {
  private:
   static constexpr size_t kMaxDepth = 10000;
 
-  explicit JsonReader(Document* doc)
-      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()) {}
+  JsonReader(Document* doc, char* writable)
+      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()),
+        writable_(writable) {}
 
   bool read(std::string* err);
 
@@ -87,6 +88,7 @@ class JsonReader {
   Document* doc_;
   const char* begin_;
   const char* end_;
+  char* writable_;  // the input's bytes (at begin_), where texts are decoded
   std::vector<Frame> frames_;
   support::LargeVector<Member> pendingMembers_;
   support::LargeVector<Value> pendingElements_;
