@@ -12,8 +12,7 @@ constexpr size_t kInsertionMax = 32;
 
 }  // namespace
 
-size_t sortMembers(const Document& doc, Member* first, size_t n,
-                   support::ChunkedArray<Member>* store) {
+size_t sortMembers(const Document& doc, Member* first, size_t n) {
   // Keys compared by byte value; most keys of one object differ in their
   // first byte, which spares the call of a full comparison.
   auto compare = [&doc](const Member& a, const Member& b) {
@@ -26,10 +25,7 @@ size_t sortMembers(const Document& doc, Member* first, size_t n,
   };
   size_t i = 1;
   while (i < n && compare(first[i - 1], first[i]) < 0) ++i;
-  if (i >= n) {  // already in order, no key repeated
-    store->append(first, n);
-    return n;
-  }
+  if (i >= n) return n;  // already in order, no key repeated
   if (n > kInsertionMax) {
     // A merge sort: stable, as the last member of a key must stay last.
     std::stable_sort(first, first + n,
@@ -52,7 +48,6 @@ size_t sortMembers(const Document& doc, Member* first, size_t n,
     if (k + 1 < n && compare(first[k], first[k + 1]) == 0) continue;  // a later one wins
     first[kept++] = first[k];
   }
-  store->append(first, kept);
   return kept;
 }
 

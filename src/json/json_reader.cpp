@@ -474,7 +474,7 @@ void JsonReader::closeArray() {
   frames_.pop_back();
   size_t n = pendingElements_.size() - start;
   Value v = Value::make(Kind::kArray, doc_->elements_.size(), n);
-  doc_->elements_.append(pendingElements_.data() + start, n);
+  doc_->elements_.appendReleasing(pendingElements_.data() + start, n);
   pendingElements_.resize(start);
   addValue(v);
 }
@@ -482,10 +482,13 @@ void JsonReader::closeArray() {
 void JsonReader::closeObject() {
   size_t start = frames_.back().start;
   frames_.pop_back();
-  size_t index = doc_->members_.size();
-  size_t n = sortMembers(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start,
-                         &doc_->members_);
-  Value v = Value::make(Kind::kObject, index, n);
+  Member* first = pendingMembers_.data() + start;
+  size_t n = sortMembers(*doc_, first, pendingMembers_.size() - start);
+  Value v = Value::make(Kind::kObject, doc_->members_.size(), n);
+  // The pending records are not kept: a large object's are given back as
+  // they are stored, so that the largest object is not held twice at the
+  // end of the read, when the store is fullest.
+  doc_->members_.appendReleasing(first, n);
   pendingMembers_.resize(start);
   addValue(v);
 }

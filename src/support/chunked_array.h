@@ -33,6 +33,25 @@ class ChunkedArray {
   T& operator[](size_t i) { return chunks_[i / kChunk].get()[i % kChunk]; }
   const T& operator[](size_t i) const { return chunks_[i / kChunk].get()[i % kChunk]; }
 
+  // Appends `n` items from scratch memory that is not needed afterwards: a
+  // large run is moved a chunk at a time, each piece of the source given
+  // back to the system once copied (before the next chunk is touched), so
+  // that the run is never held twice in full.
+  void appendReleasing(T* items, size_t n) {
+    if (n * sizeof(T) < kChunkBytes) {
+      append(items, n);
+      return;
+    }
+    while (n > 0) {
+      size_t room = kChunk - size_ % kChunk;  // what fills the last chunk
+      size_t take = n < room ? n : room;
+      append(items, take);
+      releasePages(items, take * sizeof(T));
+      items += take;
+      n -= take;
+    }
+  }
+
   void append(const T* items, size_t n) {
     while (n > 0) {
       size_t offset = size_ % kChunk;
