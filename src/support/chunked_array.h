@@ -2,6 +2,7 @@
 #ifndef QBS_SUPPORT_CHUNKED_ARRAY_H_
 #define QBS_SUPPORT_CHUNKED_ARRAY_H_
 
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -13,38 +14,47 @@
 
 namespace support {
 
-// Holds items of a trivially copyable T in chunks of one large page each.
+// Holds items of a trivially copyable T in chunks of a few large pages each.
 // Past the first chunk it never moves what it holds, so growing a large
 // array costs no copy and no transient double of its memory, and each full
-// chunk is aligned and hinted to be backed by one large page. The first chunk
-// grows by doubling, so a small array allocates little.
+// chunk is aligned and hinted to be backed by large pages. The first chunk
+// grows by doubling, so a small array allocates little. Only the pages
+// written are ever touched, so a chunk of several large pages costs what
+// its items need.
 template <typename T>
 class ChunkedArray {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  static constexpr size_t kChunkBytes = platform::kLargePageBytes;
-  // As many items as fit in a chunk (for a size that is not a power of two,
-  // the index is divided by a constant, which costs a multiplication).
-  static constexpr size_t kChunk = kChunkBytes / sizeof(T);
+  static constexpr size_t kLargePage = platform::kLargePageBytes;
+  // Items per chunk: a power of two, so that an index splits by shifts, and
+  // as few as fill whole large pages (three for items of 24 bytes).
+  static constexpr size_t kChunk = kLargePage / (sizeof(T) & (~sizeof(T) + 1));
+  static constexpr size_t kChunkBytes = kChunk * sizeof(T);
+  static constexpr unsigned kShift = std::countr_zero(kChunk);
+  static_assert(std::has_single_bit(kChunk) && kChunkBytes % kLargePage == 0);
 
   size_t size() const { return size_; }
 
-  T& operator[](size_t i) { return chunks_[i / kChunk].get()[i % kChunk]; }
-  const T& operator[](size_t i) const { return chunks_[i / kChunk].get()[i % kChunk]; }
+  T& operator[](size_t i) { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
+  const T& operator[](size_t i) const { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
 
   // Appends `n` items from scratch memory that is not needed afterwards: a
-  // large run is moved a chunk at a time, each piece of the source given
-  // back to the system once copied (before the next chunk is touched), so
-  // that the run is never held twice in full.
+  // large run is moved a large page of the array at a time, each piece of
+  // the source given back to the system once copied (before the next page
+  // is touched), so that the run is never held twice in full.
   void appendReleasing(T* items, size_t n) {
-    if (n * sizeof(T) < kChunkBytes) {
+    if (n * sizeof(T) < kLargePage) {
       append(items, n);
       return;
     }
     while (n > 0) {
-      size_t room = kChunk - size_ % kChunk;  // what fills the last chunk
-      size_t take = n < room ? n : room;
+      // The items that end within the large page begun (or the one item
+      // that crosses into the next).
+      size_t at = (size_ & (kChunk - 1)) * sizeof(T) % kLargePage;
+      size_t take = (kLargePage - at) / sizeof(T);
+      if (take == 0) take = 1;
+      if (take > n) take = n;
       append(items, take);
       releasePages(items, take * sizeof(T));
       items += take;
@@ -54,15 +64,15 @@ class ChunkedArray {
 
   void append(const T* items, size_t n) {
     while (n > 0) {
-      size_t offset = size_ % kChunk;
+      size_t offset = size_ & (kChunk - 1);
       size_t take = kChunk - offset;
       if (take > n) take = n;
       if (size_ < kChunk) {
         growFirst(size_ + take);
-      } else if (offset == 0 && size_ / kChunk == chunks_.size()) {
+      } else if (offset == 0 && (size_ >> kShift) == chunks_.size()) {
         chunks_.push_back(allocate(kChunk));
       }
-      T* dst = chunks_[size_ / kChunk].get() + offset;
+      T* dst = chunks_[size_ >> kShift].get() + offset;
       for (size_t i = 0; i < take; ++i) dst[i] = items[i];
       items += take;
       size_ += take;
@@ -82,7 +92,7 @@ class ChunkedArray {
   Chunk allocate(size_t count) {
     if (count == kChunk) {
       void* block = allocateLarge(kChunkBytes);
-      return Chunk(static_cast<T*>(block), Free{std::align_val_t{kChunkBytes}});
+      return Chunk(static_cast<T*>(block), Free{std::align_val_t{kLargePage}});
     }
     std::align_val_t alignment{alignof(std::max_align_t)};
     return Chunk(static_cast<T*>(::operator new(count * sizeof(T), alignment)), Free{alignment});

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Items of 24 bytes: a chunk holds a number of them that is not a power of
-// two, so indexing divides.
+// Items of 24 bytes: a chunk spans three large pages, and an item crosses
+// from one large page into the next now and then.
 struct Item {
   uint64_t a;
   uint64_t b;
@@ -16,6 +16,7 @@ struct Item {
 };
 using Array = support::ChunkedArray<Item>;
 constexpr size_t kChunk = Array::kChunk;
+constexpr size_t kPage = Array::kLargePage / sizeof(Item);  // whole items in a large page
 
 Item itemFor(size_t i) { return Item{i, ~i, i * 3}; }
 
@@ -29,13 +30,14 @@ TEST(ChunkedArray, RunsAcrossChunksReadBackInOrder) {
   };
   static const Case kCases[] = {
       {0, 10},
-      {0, kChunk},
-      {0, 2 * kChunk + 5},
-      {1, kChunk},
+      {0, kPage},
+      {0, kPage + 1},
+      {1, 2 * kPage},
+      {kPage - 1, 3},
       {kChunk / 4 + 1, kChunk / 2},  // past the first chunk's doubling
       {kChunk - 1, kChunk + 2},
-      {kChunk, kChunk},
-      {kChunk + 7, 3 * kChunk - 7},
+      {kChunk, kPage},
+      {kChunk + 7, 2 * kChunk - 7},
   };
   for (const Case& c : kCases) {
     for (bool releasing : {false, true}) {
