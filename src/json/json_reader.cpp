@@ -337,8 +337,10 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
   if (special == 0) {
     return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length, Value::kValidUtf8);
   }
-  bool valid = true;
-  if ((special & 2) != 0) {
+  size_t done = 0;  // bytes already decoded, at `start`
+  char* start = writable_ + (body - begin_);
+  if (special == 2) {
+    // No escapes: the bytes can stay where they are if they are valid UTF-8.
     const uint8_t* q = p;
     while (q < e) {
       if (*q < 0x80) {
@@ -349,35 +351,35 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
       if (n == 0) break;
       q += n;
     }
-    valid = q == e;
-  }
-  if (valid && (special & 1) == 0) {  // no escapes: the bytes stay as they are
-    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length, Value::kValidUtf8);
-  }
-  if (valid) {
-    // Resolving escapes only ever shortens a text of valid UTF-8, so it is
-    // decoded over its own bytes, which the scan has passed: no copy.
-    char* out = writable_ + (body - begin_);
-    size_t size = static_cast<size_t>(decodeInto(p, e, out) - out);
-    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(out), size, Value::kValidUtf8);
+    if (q == e) {
+      return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length,
+                         Value::kValidUtf8);
+    }
+  } else {
+    // Escapes: resolving them only ever shortens a text, so it is decoded
+    // over its own bytes, which the scan has passed. Only a byte that is not
+    // valid UTF-8 grows (into U+FFFD): from there on the text goes to the
+    // arena, after the part decoded so far.
+    const uint8_t* stop = e;
+    done = static_cast<size_t>(decodeInto(p, e, start, &stop) - start);
+    if (stop == e) {
+      return Value::make(Kind::kString, reinterpret_cast<uint64_t>(start), done,
+                         Value::kValidUtf8);
+    }
+    p = stop;
   }
   // Decoding never makes a text longer than three bytes per input byte (an
   // invalid byte becomes the three bytes of U+FFFD).
-  char* out = doc_->arena_.room(3 * length);
-  size_t size = static_cast<size_t>(decodeInto(p, e, out) - out);
+  char* out = doc_->arena_.room(done + 3 * static_cast<size_t>(e - p));
+  if (done > 0) std::memcpy(out, start, done);
+  size_t size = static_cast<size_t>(decodeInto(p, e, out + done, nullptr) - out);
   doc_->arena_.keep(size);
   return Value::make(Kind::kString, reinterpret_cast<uint64_t>(out), size,
                      Value::kInArena | Value::kValidUtf8);
 }
 
-uint64_t JsonReader::makeKey(const Value& text) {
+uint64_t JsonReader::keepKeyApart(const Value& text) {
   std::string_view key = Document::text(text);
-  if ((text.meta & Value::kInArena) == 0) {
-    uint64_t offset = static_cast<uint64_t>(key.data() - begin_);
-    if (offset <= Member::kKeyOffsetMask && key.size() < Member::kKeyLengthLimit) {
-      return offset | (uint64_t{key.size()} << Member::kKeyOffsetBits);
-    }
-  }
   uint64_t index = doc_->keysApart_.size();
   doc_->keysApart_.append(&key, 1);
   return index | Member::kKeyApart;
@@ -385,10 +387,11 @@ uint64_t JsonReader::makeKey(const Value& text) {
 
 // Resolves escapes and replaces each byte that is not part of valid UTF-8
 // by U+FFFD, writing at `out`; returns the end of what was written. The input
-// passed scanString, so every escape is complete. `out` may be `p` itself
-// when the text is valid UTF-8: each piece is read before it is written, and
-// never written longer than it was.
-char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
+// passed scanString, so every escape is complete. With `stop` set, `out` may
+// be `p` itself: each piece is read before it is written and never written
+// longer than it was, and the decoding stops before the first byte that is
+// not valid UTF-8 (which would grow), leaving `*stop` there (`e` when none).
+char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   auto hex4 = [](const uint8_t* h) {
     uint32_t v = 0;
@@ -405,6 +408,10 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
     if (p == e) break;
     if (*p >= 0x80) {
       size_t n = text::utf8SequenceLength(p, e);
+      if (n == 0 && stop != nullptr) {
+        *stop = p;
+        return out;
+      }
       if (n == 0) {
         std::memcpy(out, kReplacement, 3);
         out += 3;

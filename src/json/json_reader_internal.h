@@ -57,8 +57,17 @@ class JsonReader {
 
   Value makeText(const char* body, const char* bodyEnd, unsigned special);
   // The key of a member whose text `text` the reader made (see Member).
-  uint64_t makeKey(const Value& text);
-  char* decodeInto(const uint8_t* p, const uint8_t* e, char* out);
+  uint64_t makeKey(const Value& text) {
+    uint64_t offset = text.payload - reinterpret_cast<uintptr_t>(begin_);
+    if ((text.meta & Value::kInArena) == 0 && offset <= Member::kKeyOffsetMask &&
+        text.size() < Member::kKeyLengthLimit) {
+      return offset | (text.size() << Member::kKeyOffsetBits);
+    }
+    return keepKeyApart(text);
+  }
+  // The key `text` kept in the document's table of keys apart.
+  uint64_t keepKeyApart(const Value& text);
+  char* decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop);
   Value makeNumber(const char* p, const char* e);
 
   void addValue(const Value& v) {

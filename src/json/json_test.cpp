@@ -90,6 +90,10 @@ TEST(JsonTest, Strings) {
        "\xEF\xBF\xBD\"}"},
       {"{\"s\":\"\x80\\n\xF0\x9F\x98\"}",
        "{\"s\":\"\xEF\xBF\xBD\\n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      // Escapes and valid characters before the first invalid byte (the
+      // part decoded in the input so far is carried over), in a key too.
+      {"{\"\\u00e9\xC3\xA9\\n\xFF\\t\":\"\\\"x\xE2\x82\"}",
+       "{\"\xC3\xA9\xC3\xA9\\n\xEF\xBF\xBD\\t\":\"\\\"x\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
       // ... also where the scan takes eight bytes at a time.
       {"{\"s\":\"abcdefg\x87hijklmno\xBFpqrstuvwxyz\"}",
        "{\"s\":\"abcdefg\xEF\xBF\xBDhijklmno\xEF\xBF\xBDpqrstuvwxyz\"}"},
