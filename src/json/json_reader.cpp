@@ -330,13 +330,10 @@ const char* JsonReader::scanLiteral(const char* p, std::string_view word, std::s
   return p + word.size();
 }
 
-Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned special) {
+Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigned special) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(body);
   const uint8_t* e = reinterpret_cast<const uint8_t*>(bodyEnd);
   size_t length = static_cast<size_t>(e - p);
-  if (special == 0) {
-    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length, Value::kValidUtf8);
-  }
   size_t done = 0;  // bytes already decoded, at `start`
   char* start = writable_ + (body - begin_);
   if (special == 2) {

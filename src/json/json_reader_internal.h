@@ -55,7 +55,15 @@ class JsonReader {
   // Checks the literal `word` at `p`; returns the byte after it or nullptr.
   const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
 
-  Value makeText(const char* body, const char* bodyEnd, unsigned special);
+  // The text whose bytes between the quotes are [body, bodyEnd), `special`
+  // as scanString() set it. A text of plain ASCII stays where it is.
+  Value makeText(const char* body, const char* bodyEnd, unsigned special) {
+    if (special != 0) return makeSpecialText(body, bodyEnd, special);
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body),
+                       static_cast<uint64_t>(bodyEnd - body), Value::kValidUtf8);
+  }
+  // The same for a text with escapes or bytes of 0x80 and above.
+  Value makeSpecialText(const char* body, const char* bodyEnd, unsigned special);
   // The key of a member whose text `text` the reader made (see Member).
   uint64_t makeKey(const Value& text) {
     uint64_t offset = text.payload - reinterpret_cast<uintptr_t>(begin_);
