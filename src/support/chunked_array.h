@@ -102,9 +102,10 @@ class ChunkedArray {
     if (needed <= firstCapacity_) return;
     size_t capacity = firstCapacity_ == 0 ? 64 : firstCapacity_;
     while (capacity < needed) capacity *= 2;
-    // Past a quarter of a chunk, a whole one: it is backed by one large page,
-    // which costs less than the many small page faults of filling the rest.
-    if (capacity > kChunk / 4) capacity = kChunk;
+    // Past a quarter of a large page, a whole chunk: it is backed by large
+    // pages, which cost less than the many small page faults of filling the
+    // rest (and only the large pages written are touched).
+    if (capacity * sizeof(T) > kLargePage / 4) capacity = kChunk;
     Chunk chunk = allocate(capacity);
     for (size_t i = 0; i < size_; ++i) chunk.get()[i] = chunks_[0].get()[i];
     if (chunks_.empty()) {
