@@ -90,8 +90,8 @@ struct Member {
 static_assert(sizeof(Member) == 24);
 
 // The bytes of the texts that cannot point into the input: decoded ones that
-// held invalid UTF-8, and replacements. Kept in chunks that never move, so that texts can point
-// into them however many follow.
+// held invalid UTF-8, and replacements. Kept in chunks that never move, so
+// that texts can point into them however many follow.
 class TextArena {
  public:
   // Room for up to `n` bytes; keep() tells how many were used.
@@ -184,9 +184,9 @@ class Document {
  private:
   friend class JsonReader;
 
-  std::string_view input_;              // the bytes read; texts point into them
-  std::shared_ptr<void> holder_;        // keeps input_ alive
-  TextArena arena_;                     // texts that grew in decoding, and replaced values
+  std::string_view input_;        // the bytes read; texts point into them
+  std::shared_ptr<void> holder_;  // keeps input_ alive
+  TextArena arena_;               // texts that grew in decoding, and replaced values
   Value root_ = Value::make(Kind::kNull, 0, 0);
   support::ChunkedArray<Value> elements_;
   support::ChunkedArray<Member> members_;

@@ -360,8 +360,7 @@ Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigne
     const uint8_t* stop = e;
     done = static_cast<size_t>(decodeInto(p, e, start, &stop) - start);
     if (stop == e) {
-      return Value::make(Kind::kString, reinterpret_cast<uint64_t>(start), done,
-                         Value::kValidUtf8);
+      return Value::make(Kind::kString, reinterpret_cast<uint64_t>(start), done, Value::kValidUtf8);
     }
     p = stop;
   }

@@ -432,7 +432,8 @@ TEST(JsonTest, KeysKeptApartFromTheInput) {
   std::string out;
   ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
   // "\xFF" reads as U+FFFD, which repeats the last key.
-  EXPECT_TRUE(out == "{\"a\":5,\"" + longest + "\":4,\"" + tooLong + "\":6,\"z\":1,\"\xEF\xBF\xBD\":7}");
+  EXPECT_TRUE(out ==
+              "{\"a\":5,\"" + longest + "\":4,\"" + tooLong + "\":6,\"z\":1,\"\xEF\xBF\xBD\":7}");
 }
 
 // A large object for the model test: its text, its canonical form, and the
