@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const json::Value& root = doc.root();
   for (size_t i = 1; root.isObject() && i < root.size(); ++i) {
-    check(json::Document::text(doc.member(root, i - 1).key) <
-          json::Document::text(doc.member(root, i).key));
+    check(doc.key(doc.member(root, i - 1)) < doc.key(doc.member(root, i)));
   }
   checkStable(doc);
   if (json::Value* v = doc.findMember(doc.root(), "version")) {

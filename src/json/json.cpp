@@ -31,7 +31,7 @@ Value* Document::findMember(const Value& object, std::string_view key) {
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
     Member& m = members_[object.payload + mid];
-    int c = text(m.key).compare(key);
+    int c = this->key(m).compare(key);
     if (c == 0) return &m.value;
     if (c < 0) {
       lo = mid + 1;

@@ -18,10 +18,11 @@
 // level is refused with a decoding error.
 //
 // Memory: a Document keeps the input bytes it was read from and points into
-// them for every text that needed no decoding, so reading copies little.
-// Values are 16 bytes each, with no heap node of their own; object members
-// and array elements are kept in two chunked stores per document, and the
-// few texts that needed decoding in a chunked arena.
+// them for every text, decoding those with escapes where they stand; only
+// texts with invalid UTF-8 (which grow) are copied.
+// Values are 16 bytes each and members 24, with no heap node of their own;
+// object members and array elements are kept in two chunked stores per
+// document, and the few texts that needed decoding in a chunked arena.
 #ifndef QBS_JSON_JSON_H_
 #define QBS_JSON_JSON_H_
 
@@ -71,14 +72,26 @@ struct Value {
   bool isObject() const { return kind() == Kind::kObject; }
 };
 
+// One member of an object: its key, a text of 8 bytes, and its value. A key
+// inside the first TiB of the input and shorter than 8 MiB (every key of any
+// real file) is kept as its offset there (bits 0-39) and its length (bits
+// 40-62). Any other key (one decoded into the arena, a longer or a later
+// one) has kKeyApart set and the index of its text in the document's table
+// of such keys in bits 0-62. Read keys through Document::key().
 struct Member {
-  Value key;  // always a text
+  uint64_t key;
   Value value;
-};
 
-// The bytes of the texts that cannot point into the input: decoded ones and
-// replacements. Kept in chunks that never move, so that texts can point
-// into them however many follow.
+  static constexpr unsigned kKeyOffsetBits = 40;
+  static constexpr uint64_t kKeyOffsetMask = (uint64_t{1} << kKeyOffsetBits) - 1;
+  static constexpr uint64_t kKeyLengthLimit = uint64_t{1} << 23;
+  static constexpr uint64_t kKeyApart = uint64_t{1} << 63;
+};
+static_assert(sizeof(Member) == 24);
+
+// The bytes of the texts that cannot point into the input: decoded ones that
+// held invalid UTF-8, and replacements. Kept in chunks that never move, so
+// that texts can point into them however many follow.
 class TextArena {
  public:
   // Room for up to `n` bytes; keep() tells how many were used.
@@ -102,10 +115,13 @@ class TextArena {
 
 // The bytes a document is read from, and what keeps them alive (a file's
 // bytes, a string). The document holds both, and its texts point into the
-// bytes, which must stay at one address while `holder` lives.
+// bytes, which must stay at one address while `holder` lives. The reader
+// rewrites the bytes of texts with escapes where they stand (decoded, they
+// are never longer), so the bytes must be writable and serve nothing else.
 struct InputBytes {
-  std::string_view bytes;
-  std::shared_ptr<const void> holder;
+  char* data;
+  size_t size;
+  std::shared_ptr<void> holder;
 };
 
 // A decoded JSON document. Movable, not copyable. Member keys of every
@@ -136,13 +152,30 @@ class Document {
   static std::string_view text(const Value& v) {
     return std::string_view(reinterpret_cast<const char*>(v.payload), v.size());
   }
+  // The key of `m`, a member of this document.
+  std::string_view key(const Member& m) const {
+    if ((m.key & Member::kKeyApart) == 0) {
+      return std::string_view(input_.data() + (m.key & Member::kKeyOffsetMask),
+                              m.key >> Member::kKeyOffsetBits);
+    }
+    return keysApart_[m.key & ~Member::kKeyApart];
+  }
+  // The key of `m` as a text value of this document (valid UTF-8, as every
+  // key read is), for the writer.
+  Value keyText(const Member& m) const {
+    std::string_view k = key(m);
+    uint64_t where = (m.key & Member::kKeyApart) == 0 ? 0 : Value::kInArena;
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(k.data()), k.size(),
+                       Value::kValidUtf8 | where);
+  }
   double number(const Value& v) const;
   const Value& element(const Value& array, size_t i) const { return elements_[array.payload + i]; }
   const Member& member(const Value& object, size_t i) const { return members_[object.payload + i]; }
   // The size of the input the document was read from.
   size_t inputSize() const { return input_.size(); }
   // How far the bytes of the text `v` may be read past its end: to the end
-  // of the input for a text inside it.
+  // of the input for a text inside it. (kInArena stands for any text not
+  // known to lie in the input, which is read up to its own end only.)
   const char* readableEnd(const Value& v) const {
     if ((v.meta & Value::kInArena) != 0) return text(v).data() + v.size();
     return input_.data() + input_.size();
@@ -151,15 +184,17 @@ class Document {
  private:
   friend class JsonReader;
 
-  std::string_view input_;              // the bytes read; texts point into them
-  std::shared_ptr<const void> holder_;  // keeps input_ alive
-  TextArena arena_;                     // texts that needed decoding, and replaced values
+  std::string_view input_;        // the bytes read; texts point into them
+  std::shared_ptr<void> holder_;  // keeps input_ alive
+  TextArena arena_;               // texts that grew in decoding, and replaced values
   Value root_ = Value::make(Kind::kNull, 0, 0);
   support::ChunkedArray<Value> elements_;
   support::ChunkedArray<Member> members_;
+  support::ChunkedArray<std::string_view> keysApart_;  // keys not kept in the input
 };
 
-// Reads `input` (the whole content of a file; the document takes it over).
+// Reads `input` (the whole content of a file; the document takes it over and
+// may rewrite its bytes).
 // On success fills `*doc` and returns true. On failure returns false and sets
 // `*err` to one line without line end:
 //  - "unexpected end of JSON input" when the input ends before the value is

@@ -11,12 +11,10 @@
 
 namespace json {
 
-// Orders the `n` members at `first`, whose keys are texts of `doc`, drops
-// every member whose key occurs again later (the last one wins) and appends
-// the members kept, in order, to `store`. Returns their number. `first` may
-// be reordered.
-size_t sortMembers(const Document& doc, Member* first, size_t n,
-                   support::ChunkedArray<Member>* store);
+// Orders the `n` members at `first`, whose keys are texts of `doc`, and
+// drops every member whose key occurs again later (the last one wins). The
+// members kept are left in order at `first`; returns their number.
+size_t sortMembers(const Document& doc, Member* first, size_t n);
 
 }  // namespace json
 

@@ -98,9 +98,9 @@ const char* kindName(char first) {
 
 bool JsonReader::run(InputBytes input, Document* doc, std::string* err) {
   *doc = Document();
-  doc->input_ = input.bytes;
+  doc->input_ = std::string_view(input.data != nullptr ? input.data : "", input.size);
   doc->holder_ = std::move(input.holder);
-  bool ok = JsonReader(doc).read(err);
+  bool ok = JsonReader(doc, input.data).read(err);
   if (!ok) *doc = Document();
   return ok;
 }
@@ -204,7 +204,7 @@ key : {
   if (next == nullptr) return false;
   if (kBuild) {
     pendingMembers_.push_back(
-        Member{makeText(p + 1, next - 1, special), Value::make(Kind::kNull, 0, 0)});
+        Member{makeKey(makeText(p + 1, next - 1, special)), Value::make(Kind::kNull, 0, 0)});
   }
   p = skipBlanks(next);
   if (p == end_) return endOfInput(err);
@@ -330,13 +330,12 @@ const char* JsonReader::scanLiteral(const char* p, std::string_view word, std::s
   return p + word.size();
 }
 
-Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned special) {
+Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigned special) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(body);
   const uint8_t* e = reinterpret_cast<const uint8_t*>(bodyEnd);
   size_t length = static_cast<size_t>(e - p);
-  if (special == 0) {
-    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length, Value::kValidUtf8);
-  }
+  size_t done = 0;  // bytes already decoded, at `start`
+  char* start = writable_ + (body - begin_);
   if (special == 2) {
     // No escapes: the bytes can stay where they are if they are valid UTF-8.
     const uint8_t* q = p;
@@ -353,20 +352,42 @@ Value JsonReader::makeText(const char* body, const char* bodyEnd, unsigned speci
       return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length,
                          Value::kValidUtf8);
     }
+  } else {
+    // Escapes: resolving them only ever shortens a text, so it is decoded
+    // over its own bytes, which the scan has passed. Only a byte that is not
+    // valid UTF-8 grows (into U+FFFD): from there on the text goes to the
+    // arena, after the part decoded so far.
+    const uint8_t* stop = e;
+    done = static_cast<size_t>(decodeInto(p, e, start, &stop) - start);
+    if (stop == e) {
+      return Value::make(Kind::kString, reinterpret_cast<uint64_t>(start), done, Value::kValidUtf8);
+    }
+    p = stop;
   }
   // Decoding never makes a text longer than three bytes per input byte (an
   // invalid byte becomes the three bytes of U+FFFD).
-  char* out = doc_->arena_.room(3 * length);
-  size_t size = static_cast<size_t>(decodeInto(p, e, out) - out);
+  char* out = doc_->arena_.room(done + 3 * static_cast<size_t>(e - p));
+  if (done > 0) std::memcpy(out, start, done);
+  size_t size = static_cast<size_t>(decodeInto(p, e, out + done, nullptr) - out);
   doc_->arena_.keep(size);
   return Value::make(Kind::kString, reinterpret_cast<uint64_t>(out), size,
                      Value::kInArena | Value::kValidUtf8);
 }
 
+uint64_t JsonReader::keepKeyApart(const Value& text) {
+  std::string_view key = Document::text(text);
+  uint64_t index = doc_->keysApart_.size();
+  doc_->keysApart_.append(&key, 1);
+  return index | Member::kKeyApart;
+}
+
 // Resolves escapes and replaces each byte that is not part of valid UTF-8
 // by U+FFFD, writing at `out`; returns the end of what was written. The input
-// passed scanString, so every escape is complete.
-char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
+// passed scanString, so every escape is complete. With `stop` set, `out` may
+// be `p` itself: each piece is read before it is written and never written
+// longer than it was, and the decoding stops before the first byte that is
+// not valid UTF-8 (which would grow), leaving `*stop` there (`e` when none).
+char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   auto hex4 = [](const uint8_t* h) {
     uint32_t v = 0;
@@ -378,17 +399,21 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
   while (p < e) {
     const uint8_t* run = p;
     while (p < e && *p < 0x80 && *p != '\\') ++p;
-    std::memcpy(out, run, static_cast<size_t>(p - run));
+    std::memmove(out, run, static_cast<size_t>(p - run));
     out += p - run;
     if (p == e) break;
     if (*p >= 0x80) {
       size_t n = text::utf8SequenceLength(p, e);
+      if (n == 0 && stop != nullptr) {
+        *stop = p;
+        return out;
+      }
       if (n == 0) {
         std::memcpy(out, kReplacement, 3);
         out += 3;
         ++p;
       } else {
-        std::memcpy(out, p, n);
+        std::memmove(out, p, n);
         out += n;
         p += n;
       }
@@ -452,7 +477,7 @@ void JsonReader::closeArray() {
   frames_.pop_back();
   size_t n = pendingElements_.size() - start;
   Value v = Value::make(Kind::kArray, doc_->elements_.size(), n);
-  doc_->elements_.append(pendingElements_.data() + start, n);
+  doc_->elements_.appendReleasing(pendingElements_.data() + start, n);
   pendingElements_.resize(start);
   addValue(v);
 }
@@ -460,10 +485,13 @@ void JsonReader::closeArray() {
 void JsonReader::closeObject() {
   size_t start = frames_.back().start;
   frames_.pop_back();
-  size_t index = doc_->members_.size();
-  size_t n = sortMembers(*doc_, pendingMembers_.data() + start, pendingMembers_.size() - start,
-                         &doc_->members_);
-  Value v = Value::make(Kind::kObject, index, n);
+  Member* first = pendingMembers_.data() + start;
+  size_t n = sortMembers(*doc_, first, pendingMembers_.size() - start);
+  Value v = Value::make(Kind::kObject, doc_->members_.size(), n);
+  // The pending records are not kept: a large object's are given back as
+  // they are stored, so that the largest object is not held twice at the
+  // end of the read, when the store is fullest.
+  doc_->members_.appendReleasing(first, n);
   pendingMembers_.resize(start);
   addValue(v);
 }
@@ -473,8 +501,8 @@ bool readJson(InputBytes input, Document* doc, std::string* err) {
 }
 
 bool readJson(std::string input, Document* doc, std::string* err) {
-  auto held = std::make_shared<const std::string>(std::move(input));
-  return JsonReader::run(InputBytes{*held, held}, doc, err);
+  auto held = std::make_shared<std::string>(std::move(input));
+  return JsonReader::run(InputBytes{held->data(), held->size(), held}, doc, err);
 }
 
 }  // namespace json

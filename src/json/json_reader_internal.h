@@ -24,8 +24,9 @@ class JsonReader {
  private:
   static constexpr size_t kMaxDepth = 10000;
 
-  explicit JsonReader(Document* doc)
-      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()) {}
+  JsonReader(Document* doc, char* writable)
+      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()),
+        writable_(writable) {}
 
   bool read(std::string* err);
 
@@ -54,8 +55,27 @@ class JsonReader {
   // Checks the literal `word` at `p`; returns the byte after it or nullptr.
   const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
 
-  Value makeText(const char* body, const char* bodyEnd, unsigned special);
-  char* decodeInto(const uint8_t* p, const uint8_t* e, char* out);
+  // The text whose bytes between the quotes are [body, bodyEnd), `special`
+  // as scanString() set it. A text of plain ASCII stays where it is.
+  Value makeText(const char* body, const char* bodyEnd, unsigned special) {
+    if (special != 0) return makeSpecialText(body, bodyEnd, special);
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body),
+                       static_cast<uint64_t>(bodyEnd - body), Value::kValidUtf8);
+  }
+  // The same for a text with escapes or bytes of 0x80 and above.
+  Value makeSpecialText(const char* body, const char* bodyEnd, unsigned special);
+  // The key of a member whose text `text` the reader made (see Member).
+  uint64_t makeKey(const Value& text) {
+    uint64_t offset = text.payload - reinterpret_cast<uintptr_t>(begin_);
+    if ((text.meta & Value::kInArena) == 0 && offset <= Member::kKeyOffsetMask &&
+        text.size() < Member::kKeyLengthLimit) {
+      return offset | (text.size() << Member::kKeyOffsetBits);
+    }
+    return keepKeyApart(text);
+  }
+  // The key `text` kept in the document's table of keys apart.
+  uint64_t keepKeyApart(const Value& text);
+  char* decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop);
   Value makeNumber(const char* p, const char* e);
 
   void addValue(const Value& v) {
@@ -85,6 +105,7 @@ class JsonReader {
   Document* doc_;
   const char* begin_;
   const char* end_;
+  char* writable_;  // the input's bytes (at begin_), where texts are decoded
   std::vector<Frame> frames_;
   support::LargeVector<Member> pendingMembers_;
   support::LargeVector<Value> pendingElements_;

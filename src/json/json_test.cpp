@@ -90,6 +90,10 @@ TEST(JsonTest, Strings) {
        "\xEF\xBF\xBD\"}"},
       {"{\"s\":\"\x80\\n\xF0\x9F\x98\"}",
        "{\"s\":\"\xEF\xBF\xBD\\n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
+      // Escapes and valid characters before the first invalid byte (the
+      // part decoded in the input so far is carried over), in a key too.
+      {"{\"\\u00e9\xC3\xA9\\n\xFF\\t\":\"\\\"x\xE2\x82\"}",
+       "{\"\xC3\xA9\xC3\xA9\\n\xEF\xBF\xBD\\t\":\"\\\"x\xEF\xBF\xBD\xEF\xBF\xBD\"}"},
       // ... also where the scan takes eight bytes at a time.
       {"{\"s\":\"abcdefg\x87hijklmno\xBFpqrstuvwxyz\"}",
        "{\"s\":\"abcdefg\xEF\xBF\xBDhijklmno\xEF\xBF\xBDpqrstuvwxyz\"}"},
@@ -405,6 +409,31 @@ TEST(JsonTest, LookupAndReplace) {
   json::Document none;
   ASSERT_TRUE(json::readJson("null", &none, &err));
   EXPECT_EQ(none.findMember(none.root(), "a"), nullptr);
+}
+
+// Keys that a member cannot refer to by offset and length in the input (one
+// too long, one decoded into the arena because of invalid UTF-8) sort, win
+// when repeated and are found like any other, beside one just short enough.
+TEST(JsonTest, KeysKeptApartFromTheInput) {
+  const std::string longest(json::Member::kKeyLengthLimit - 1, 'k');
+  const std::string tooLong(json::Member::kKeyLengthLimit, 'k');
+  std::string in = "{\"z\":1,\"" + tooLong + "\":2,\"\xFF\":3,\"" + longest + "\":4,\"a\":5,\"" +
+                   tooLong + "\":6,\"\xEF\xBF\xBD\":7}";
+  json::Document doc;
+  std::string err;
+  ASSERT_TRUE(json::readJson(in, &doc, &err)) << err;
+  for (const auto& [key, value] :
+       {std::pair{std::string("a"), 5}, std::pair{longest, 4}, std::pair{tooLong, 6},
+        std::pair{std::string("z"), 1}, std::pair{std::string("\xEF\xBF\xBD"), 7}}) {
+    json::Value* v = doc.findMember(doc.root(), key);
+    ASSERT_NE(v, nullptr) << key.size();
+    EXPECT_EQ(doc.number(*v), value) << key.size();
+  }
+  std::string out;
+  ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
+  // "\xFF" reads as U+FFFD, which repeats the last key.
+  EXPECT_TRUE(out ==
+              "{\"a\":5,\"" + longest + "\":4,\"" + tooLong + "\":6,\"z\":1,\"\xEF\xBF\xBD\":7}");
 }
 
 // A large object for the model test: its text, its canonical form, and the

@@ -191,14 +191,15 @@ void prefetchRange(const void* from, size_t bytes) {
 }
 
 void prefetchMember(const Document& doc, const Member& m) {
-  const char* key = Document::text(m.key).data();
+  Value keyText = doc.keyText(m);
+  const char* key = Document::text(keyText).data();
   switch (m.value.kind()) {
     case Kind::kString: {
       std::string_view text = Document::text(m.value);
       if (text.data() >= key && text.data() - key < static_cast<ptrdiff_t>(kMaxFetch)) {
         prefetchRange(key, static_cast<size_t>(text.data() - key) + text.size());
       } else {
-        prefetchRange(key, m.key.size());
+        prefetchRange(key, keyText.size());
         prefetchRange(text.data(), text.size());
       }
       return;
@@ -218,7 +219,7 @@ void prefetchMember(const Document& doc, const Member& m) {
         prefetchRange(&doc.element(m.value, 0), m.value.size() * sizeof(Value));
       return;
     default:
-      prefetchRange(key, m.key.size());
+      prefetchRange(key, keyText.size());
       return;
   }
 }
@@ -258,7 +259,7 @@ class Encoder {
       const Value* child;
       if (object) {
         const Member& m = doc_.member(f.container, f.next);
-        if (!putString(m.key) || !out_.room(kStepRoom)) return false;
+        if (!putString(doc_.keyText(m)) || !out_.room(kStepRoom)) return false;
         out_.put(':');
         child = &m.value;
       } else {

@@ -80,6 +80,12 @@ class FileBytes {
   const char* data() const { return data_; }
   size_t size() const { return size_; }
   std::string_view view() const { return std::string_view(data_, size_); }
+  // The same bytes, for a reader that rewrites them where they stand (the
+  // JSON reader decodes texts in place). Null when there are none.
+  char* writableData() {
+    if (raw_ != nullptr) return raw_;
+    return owned_ != nullptr ? owned_->data() : nullptr;
+  }
 
  private:
   friend bool readFileBytes(const std::string& path, FileBytes* out, FileError* err);

@@ -14,25 +14,53 @@
 
 namespace support {
 
-// Holds items of a trivially copyable T in chunks of one large page each.
+// Holds items of a trivially copyable T in chunks of a few large pages each.
 // Past the first chunk it never moves what it holds, so growing a large
 // array costs no copy and no transient double of its memory, and each full
-// chunk is aligned and hinted to be backed by one large page. The first chunk
-// grows by doubling, so a small array allocates little.
+// chunk is aligned and hinted to be backed by large pages. The first chunk
+// grows by doubling, so a small array allocates little. Only the pages
+// written are ever touched, so a chunk of several large pages costs what
+// its items need.
 template <typename T>
 class ChunkedArray {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  static constexpr size_t kChunkBytes = platform::kLargePageBytes;
-  static constexpr size_t kChunk = kChunkBytes / sizeof(T);
+  static constexpr size_t kLargePage = platform::kLargePageBytes;
+  // Items per chunk: a power of two, so that an index splits by shifts, and
+  // as few as fill whole large pages (three for items of 24 bytes).
+  static constexpr size_t kChunk = kLargePage / (sizeof(T) & (~sizeof(T) + 1));
+  static constexpr size_t kChunkBytes = kChunk * sizeof(T);
   static constexpr unsigned kShift = std::countr_zero(kChunk);
-  static_assert(std::has_single_bit(kChunk));
+  static_assert(std::has_single_bit(kChunk) && kChunkBytes % kLargePage == 0);
 
   size_t size() const { return size_; }
 
   T& operator[](size_t i) { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
   const T& operator[](size_t i) const { return chunks_[i >> kShift].get()[i & (kChunk - 1)]; }
+
+  // Appends `n` items from scratch memory that is not needed afterwards: a
+  // large run is moved a large page of the array at a time, each piece of
+  // the source given back to the system once copied (before the next page
+  // is touched), so that the run is never held twice in full.
+  void appendReleasing(T* items, size_t n) {
+    if (n * sizeof(T) < kLargePage) {
+      append(items, n);
+      return;
+    }
+    while (n > 0) {
+      // The items that end within the large page begun (or the one item
+      // that crosses into the next).
+      size_t at = (size_ & (kChunk - 1)) * sizeof(T) % kLargePage;
+      size_t take = (kLargePage - at) / sizeof(T);
+      if (take == 0) take = 1;
+      if (take > n) take = n;
+      append(items, take);
+      releasePages(items, take * sizeof(T));
+      items += take;
+      n -= take;
+    }
+  }
 
   void append(const T* items, size_t n) {
     while (n > 0) {
@@ -64,7 +92,7 @@ class ChunkedArray {
   Chunk allocate(size_t count) {
     if (count == kChunk) {
       void* block = allocateLarge(kChunkBytes);
-      return Chunk(static_cast<T*>(block), Free{std::align_val_t{kChunkBytes}});
+      return Chunk(static_cast<T*>(block), Free{std::align_val_t{kLargePage}});
     }
     std::align_val_t alignment{alignof(std::max_align_t)};
     return Chunk(static_cast<T*>(::operator new(count * sizeof(T), alignment)), Free{alignment});
@@ -74,9 +102,10 @@ class ChunkedArray {
     if (needed <= firstCapacity_) return;
     size_t capacity = firstCapacity_ == 0 ? 64 : firstCapacity_;
     while (capacity < needed) capacity *= 2;
-    // Past a quarter of a chunk, a whole one: it is backed by one large page,
-    // which costs less than the many small page faults of filling the rest.
-    if (capacity > kChunk / 4) capacity = kChunk;
+    // Past a quarter of a large page, a whole chunk: it is backed by large
+    // pages, which cost less than the many small page faults of filling the
+    // rest (and only the large pages written are touched).
+    if (capacity * sizeof(T) > kLargePage / 4) capacity = kChunk;
     Chunk chunk = allocate(capacity);
     for (size_t i = 0; i < size_; ++i) chunk.get()[i] = chunks_[0].get()[i];
     if (chunks_.empty()) {

@@ -28,6 +28,10 @@ inline constexpr size_t kLargePageBytes = platform::kLargePageBytes;
 // reserved to its final size).
 inline void preferLargePages(void* data, size_t bytes) { platform::preferLargePages(data, bytes); }
 
+// Gives the whole pages of [data, data + bytes), whose bytes are no longer
+// needed, back to the system; they read as zeros when next touched.
+inline void releasePages(void* data, size_t bytes) { platform::releasePages(data, bytes); }
+
 // Storage of `bytes`, not initialised. From a large page on it is aligned
 // to large pages and hinted to be backed by them. Freed by freeLarge() with
 // the same size.

@@ -18,10 +18,11 @@ bool loadJsonFile(platform::Console& console, platform::Files& files, const std:
     console.writeStdout("failed opening file: " + fileErr.text);
     return false;
   }
-  // The document points into the bytes and keeps them.
-  auto held = std::make_shared<const platform::FileBytes>(std::move(content));
+  // The document points into the bytes and keeps them (and decodes texts
+  // in them).
+  auto held = std::make_shared<platform::FileBytes>(std::move(content));
   std::string err;
-  if (!json::readJson(json::InputBytes{held->view(), held}, doc, &err)) {
+  if (!json::readJson(json::InputBytes{held->writableData(), held->size(), held}, doc, &err)) {
     console.writeStdout("failed unmarshall json: " + err);
     return false;
   }

@@ -6,4 +6,7 @@ namespace platform {
 // ask for; ordinary pages serve.
 void preferLargePages(void*, size_t) {}
 
+// Pages are kept until the memory is freed.
+void releasePages(void*, size_t) {}
+
 }  // namespace platform
