@@ -51,6 +51,14 @@ struct Token {
   std::span<const Attr> attrs;
   std::string_view target;
   std::string_view text;
+  // Empty, or the input bytes that spelled the token when they are already
+  // the writer's form of it (xml_writer.h), so the writer can copy them as
+  // they are: for character data, an end tag or a comment the whole form;
+  // for a start tag without a prefix or a namespace declaration anywhere in
+  // it, the form up to its ">", which the source holds only when it stood
+  // right after the last attribute. The reader sets it; it views the
+  // reader's input, so it stays valid as long as that input does.
+  std::string_view source;
 };
 
 // Characters that XML 1.0 allows in text: tab, LF, CR, U+0020 to U+D7FF,

@@ -66,6 +66,7 @@ XmlReader::Status XmlReader::next(Token* token) {
   token->attrs = {};
   token->target = {};
   token->text = {};
+  token->source = {};
   if (closePending_) {
     closePending_ = false;
     token->kind = TokenKind::kEndElement;
@@ -82,6 +83,7 @@ XmlReader::Status XmlReader::next(Token* token) {
     return status_;
   }
   scratch_.clear();
+  tokenStart_ = p_;
   if (!readToken(token)) return status_;
   return Status::kToken;
 }
@@ -199,7 +201,11 @@ bool XmlReader::readStartTag(Token* t) {
   bool prefixed = false;         // some attribute has a prefix
   bool declares = false;         // some attribute declares a namespace
   bool unescapedValues = false;  // some value lives in scratch_
+  // Whether the tag so far is spelled as the writer spells it.
+  bool plain = (rawSeen & scan::kColon) == 0;
+  const char* formEnd;  // where the writer's form of the tag, without ">", ends
   for (;;) {
+    formEnd = p_;
     skipSpace();
     if (p_ == end_) return unexpectedEof();
     char c = *p_++;
@@ -209,11 +215,17 @@ bool XmlReader::readStartTag(Token* t) {
       closePending_ = true;
       break;
     }
-    if (c == '>') break;
+    if (c == '>') {
+      if (p_ - 1 == formEnd) formEnd = p_;  // the ">" is part of the form
+      break;
+    }
     --p_;
+    plain = plain && p_ - formEnd == 1 && *formEnd == ' ';
     std::string_view attrName;
     if (!readName(&attrName)) return false;
     if (attrName.empty()) return syntaxError(p_, "expected attribute name in element");
+    plain = plain && (nameSeen_ & scan::kColon) == 0 && end_ - p_ >= 2 && p_[0] == '=' &&
+            p_[1] == '"';
     skipSpace();
     if (p_ == end_) return unexpectedEof();
     if (*p_++ != '=') return syntaxError(p_, "attribute name without = in element");
@@ -225,6 +237,7 @@ bool XmlReader::readStartTag(Token* t) {
     }
     TextRef value;
     if (!readText(quote, &value)) return false;
+    plain = plain && textPlain_;
     Attr& a = attrs_.emplace_back();
     splitName(attrName, nameSeen_, &a.name);  // name.space: the prefix until resolved
     if (!a.name.space.empty()) {
@@ -286,6 +299,7 @@ bool XmlReader::readStartTag(Token* t) {
   t->kind = TokenKind::kStartElement;
   t->name = name;
   t->attrs = attrs_;
+  if (plain && !declares) t->source = std::string_view(tokenStart_, static_cast<size_t>(formEnd - tokenStart_));
   return true;
 }
 
@@ -295,6 +309,7 @@ bool XmlReader::readEndTag(Token* t) {
   if (raw.empty()) return syntaxError(p_, "expected element name after </");
   Name name;
   splitName(raw, nameSeen_, &name);
+  const char* nameEnd = p_;
   skipSpace();
   if (p_ == end_) return unexpectedEof();
   if (*p_++ != '>') {
@@ -316,6 +331,9 @@ bool XmlReader::readEndTag(Token* t) {
   }
   t->kind = TokenKind::kEndElement;
   t->name = open;
+  if ((nameSeen_ & scan::kColon) == 0 && p_ - 1 == nameEnd) {
+    t->source = std::string_view(tokenStart_, static_cast<size_t>(p_ - tokenStart_));
+  }
   popPending_ = true;  // its bindings stay until the caller is done with the token
   return true;
 }
@@ -364,6 +382,7 @@ bool XmlReader::readComment(Token* t) {
   t->kind = TokenKind::kComment;
   t->text = rest.substr(0, dashes);
   p_ += dashes + 3;
+  t->source = std::string_view(tokenStart_, static_cast<size_t>(p_ - tokenStart_));
   return true;
 }
 

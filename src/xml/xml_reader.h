@@ -24,6 +24,13 @@
 //    the colon cannot begin a name (p:1x) has no prefix.
 //  - An XML declaration must declare version 1.0 (when it names one) and
 //    UTF-8 (any letter case, when it names an encoding).
+//  - A token's source (xml.h) is set where its input bytes are the writer's
+//    form of it: character data without references, CR, tab, ">", '"' or
+//    "'"; end tags without a prefix or whitespace; comments; start tags
+//    without a prefix or a namespace declaration whose attributes stand
+//    after one space each, as name="value" with a value the writer would
+//    not escape. CDATA sections, processing instructions and directives
+//    have none.
 //
 // Errors. Well-formedness errors read "XML syntax error on line N: MESSAGE",
 // where N is 1 plus the number of LF bytes consumed when the error was found.
@@ -124,7 +131,9 @@ class XmlReader {
   std::unordered_map<std::string_view, size_t> current_;
   std::deque<std::string> ownedValues_;  // namespace names that were unescaped
 
+  const char* tokenStart_ = nullptr;  // where the current token begins
   uint8_t nameSeen_ = 0;     // what readName met (xml_scan.h kColon, kHigh)
+  bool textPlain_ = false;   // the last readText's text is in the writer's form
   std::string scratch_;      // unescaped texts of the current token
   std::vector<Attr> attrs_;  // attributes of the current start tag
   // Values of the current start tag that live in scratch_, by attribute
