@@ -100,34 +100,40 @@ void XmlReader::skipSpace() {
   while (p_ != end_ && isSpace(*p_)) ++p_;
 }
 
-bool XmlReader::readName(std::string_view* name) {
+// Inline: it runs for every tag and attribute, and its results then stay
+// in registers.
+inline bool XmlReader::readName(std::string_view* name) {
   const char* start = p_;
-  nameSeen_ = 0;
-  p_ = scan::skipName(p_, end_, &nameSeen_);
+  uint8_t seen = 0;
+  p_ = scan::skipName(p_, end_, &seen);
+  nameSeen_ = seen;
   // A name always stands inside markup, so the input cannot end here.
   if (p_ == end_) return unexpectedEof();
   *name = std::string_view(start, static_cast<size_t>(p_ - start));
-  if (name->empty()) return true;
+  if (p_ == start) return true;
   unsigned char first = scan::byteOf(start);
-  bool asciiStart = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
-                    first == '_' || first == ':';
-  if ((nameSeen_ & scan::kHigh) == 0 ? asciiStart : isName(*name)) return true;
-  return syntaxError(p_, "invalid XML name: " + std::string(*name));
+  bool asciiStart = ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_' || first == ':';
+  if ((seen & scan::kHigh) == 0 && asciiStart) return true;
+  return checkName(*name);
 }
 
-void XmlReader::splitName(std::string_view raw, uint8_t seen, Name* name) const {
-  if ((seen & scan::kColon) == 0) {
-    name->space = {};
-    name->local = raw;
-    return;
-  }
+bool XmlReader::checkName(std::string_view name) {
+  if ((nameSeen_ & scan::kHigh) != 0 && isName(name)) return true;
+  return syntaxError(p_, "invalid XML name: " + std::string(name));
+}
+
+inline void XmlReader::splitName(std::string_view raw, uint8_t seen, Name* name) const {
+  name->space = {};
+  name->local = raw;
+  if ((seen & scan::kColon) != 0) splitPrefix(raw, name);
+}
+
+void XmlReader::splitPrefix(std::string_view raw, Name* name) const {
   size_t colon = raw.find(':');
   // The part after the colon must be able to stand alone as a name, since
   // the writer puts it out without its prefix.
   if (colon == std::string_view::npos || colon == 0 || colon + 1 == raw.size() ||
       raw.find(':', colon + 1) != std::string_view::npos || !isName(raw.substr(colon + 1))) {
-    name->space = {};
-    name->local = raw;
     return;
   }
   name->space = raw.substr(0, colon);

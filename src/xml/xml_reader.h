@@ -102,10 +102,12 @@ class XmlReader {
   bool readText(char quote, TextRef* out);
   bool readReference(bool* illegal, char32_t* code);
   bool readName(std::string_view* name);
+  bool checkName(std::string_view name);
   void skipSpace();
   bool checkDeclaration(std::string_view content);
 
   void splitName(std::string_view raw, uint8_t seen, Name* name) const;
+  void splitPrefix(std::string_view raw, Name* name) const;
   std::string_view resolve(std::string_view prefix, bool isElement) const;
   void closeElement();
   std::string_view view(const TextRef& r) const {
