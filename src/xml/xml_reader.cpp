@@ -296,14 +296,18 @@ bool XmlReader::readStartTag(Token* t) {
   }
   Name name;
   splitName(raw, rawSeen, &name);
-  name.space = resolve(name.space, true);
+  // The name's parts are set one by one: copying a Name whose halves were
+  // just stored apart would wait for the stores to complete.
+  std::string_view space = resolve(name.space, true);
+  std::string_view local = name.local;
   if (prefixed) {
     for (Attr& a : attrs_) a.name.space = resolve(a.name.space, false);
   }
-  stack_.push_back({name, mark});
+  stack_.push_back({Name{space, local}, mark});
 
   t->kind = TokenKind::kStartElement;
-  t->name = name;
+  t->name.space = space;
+  t->name.local = local;
   t->attrs = attrs_;
   if (plain && !declares) t->source = std::string_view(tokenStart_, static_cast<size_t>(formEnd - tokenStart_));
   return true;
