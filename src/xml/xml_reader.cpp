@@ -122,6 +122,29 @@ bool XmlReader::checkName(std::string_view name) {
   return syntaxError(p_, "invalid XML name: " + std::string(name));
 }
 
+// The common case of readText, inline: a text that runs to its end without
+// a byte that needs attention is a view of the input. Anything else is left
+// to readText, from the start of the text.
+inline bool XmlReader::readPlainText(char quote, TextRef* out) {
+  const char* start = p_;
+  const char* stop = scan::skipPlainText(p_, end_, quote == 0 ? scan::kPlainInText : scan::kPlainInValue);
+  if (stop == end_ || *stop != (quote == 0 ? '<' : quote)) return readText(quote, out);
+  p_ = quote == 0 ? stop : stop + 1;
+  textPlain_ = true;
+  *out = TextRef{start, 0, static_cast<size_t>(stop - start)};
+  return true;
+}
+
+bool XmlReader::readCharData(Token* t) {
+  TextRef text;
+  if (!readPlainText(0, &text)) return false;
+  t->kind = TokenKind::kCharData;
+  std::string_view v = view(text);
+  t->text = v;
+  if (textPlain_) t->source = v;
+  return true;
+}
+
 inline void XmlReader::splitName(std::string_view raw, uint8_t seen, Name* name) const {
   name->space = {};
   name->local = raw;
@@ -242,7 +265,7 @@ bool XmlReader::readStartTag(Token* t) {
       return syntaxError(p_, "unquoted or missing attribute value in element");
     }
     TextRef value;
-    if (!readText(quote, &value)) return false;
+    if (!readPlainText(quote, &value)) return false;
     plain = plain && textPlain_;
     Attr& a = attrs_.emplace_back();
     splitName(attrName, nameSeen_, &a.name);  // name.space: the prefix until resolved

@@ -99,6 +99,7 @@ class XmlReader {
   bool readDirective(Token* t);
   bool readCharData(Token* t);
 
+  bool readPlainText(char quote, TextRef* out);
   bool readText(char quote, TextRef* out);
   bool readReference(bool* illegal, char32_t* code);
   bool readName(std::string_view* name);

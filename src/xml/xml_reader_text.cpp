@@ -104,16 +104,6 @@ bool XmlReader::readCData(Token* t) {
   return true;
 }
 
-bool XmlReader::readCharData(Token* t) {
-  TextRef text;
-  if (!readText(0, &text)) return false;
-  t->kind = TokenKind::kCharData;
-  std::string_view v = view(text);
-  t->text = v;
-  if (textPlain_) t->source = v;
-  return true;
-}
-
 // Reads character data (quote == 0: up to "<" or the end of the input) or an
 // attribute value (up to the closing `quote`, which is consumed). The result
 // is a view of the input unless a reference or a CR had to be rewritten.
