@@ -110,6 +110,7 @@ class XmlReader {
   void splitName(std::string_view raw, uint8_t seen, Name* name) const;
   void splitPrefix(std::string_view raw, Name* name) const;
   std::string_view resolve(std::string_view prefix, bool isElement) const;
+  std::string_view resolveBound(std::string_view prefix, bool isElement) const;
   void closeElement();
   std::string_view view(const TextRef& r) const {
     return r.data != nullptr ? std::string_view(r.data, r.len)

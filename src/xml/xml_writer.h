@@ -114,7 +114,7 @@ class XmlWriter {
   void writeAttr(std::string_view prefix, std::string_view local, std::string_view value);
   void writeEscaped(std::string_view s, bool attr);
 
-  std::string_view str(Span s) const { return std::string_view(arena_).substr(s.off, s.len); }
+  std::string_view str(Span s) const { return std::string_view(arena_.data() + s.off, s.len); }
   Span keep(std::string_view s);
   void bind(std::string_view prefix, std::string_view space);
   void unbindTo(size_t count);
