@@ -332,7 +332,7 @@ bool XmlReader::readStartTag(Token* t) {
   if (prefixed) {
     for (Attr& a : attrs_) a.name.space = resolve(a.name.space, false);
   }
-  stack_.push_back({Name{space, local}, mark});
+  stack_.push_back({Name{space, local}, mark, raw, rawSeen});
 
   t->kind = TokenKind::kStartElement;
   t->name.space = space;
@@ -343,33 +343,52 @@ bool XmlReader::readStartTag(Token* t) {
 }
 
 bool XmlReader::readEndTag(Token* t) {
-  std::string_view raw;
-  if (!readName(&raw)) return false;
-  if (raw.empty()) return syntaxError(p_, "expected element name after </");
+  // Mostly the end tag repeats the open element's name byte for byte; that
+  // name was checked and resolved already, and resolves the same way here,
+  // since the element's own bindings are still in force.
+  bool known = false;
   Name name;
-  splitName(raw, nameSeen_, &name);
+  if (!stack_.empty()) {
+    const OpenElement& open = stack_.back();
+    size_t n = open.raw.size();
+    if (static_cast<size_t>(end_ - p_) > n && std::string_view(p_, n) == open.raw &&
+        kNameTable[scan::byteOf(p_ + n)] == 0) {
+      p_ += n;
+      nameSeen_ = open.seen;
+      name.local = open.name.local;
+      known = true;
+    }
+  }
+  if (!known) {
+    std::string_view raw;
+    if (!readName(&raw)) return false;
+    if (raw.empty()) return syntaxError(p_, "expected element name after </");
+    splitName(raw, nameSeen_, &name);
+  }
   const char* nameEnd = p_;
   skipSpace();
   if (p_ == end_) return unexpectedEof();
   if (*p_++ != '>') {
     return syntaxError(p_, "invalid characters between </" + std::string(name.local) + " and >");
   }
-  if (stack_.empty()) {
-    return syntaxError(p_, "unexpected end element </" + std::string(name.local) + ">");
-  }
-  const Name& open = stack_.back().name;
-  if (open.local != name.local) {
-    return syntaxError(p_, "element <" + std::string(open.local) + "> closed by </" +
-                               std::string(name.local) + ">");
-  }
-  std::string_view space = resolve(name.space, true);
-  if (space != open.space) {
-    return syntaxError(p_, "element <" + std::string(open.local) + "> in space " +
-                               std::string(open.space) + "closed by </" + std::string(name.local) +
-                               "> in space " + std::string(space));
+  if (!known) {
+    if (stack_.empty()) {
+      return syntaxError(p_, "unexpected end element </" + std::string(name.local) + ">");
+    }
+    const Name& open = stack_.back().name;
+    if (open.local != name.local) {
+      return syntaxError(p_, "element <" + std::string(open.local) + "> closed by </" +
+                                 std::string(name.local) + ">");
+    }
+    std::string_view space = resolve(name.space, true);
+    if (space != open.space) {
+      return syntaxError(p_, "element <" + std::string(open.local) + "> in space " +
+                                 std::string(open.space) + "closed by </" +
+                                 std::string(name.local) + "> in space " + std::string(space));
+    }
   }
   t->kind = TokenKind::kEndElement;
-  t->name = open;
+  t->name = stack_.back().name;
   if ((nameSeen_ & scan::kColon) == 0 && p_ - 1 == nameEnd) {
     t->source = std::string_view(tokenStart_, static_cast<size_t>(p_ - tokenStart_));
   }

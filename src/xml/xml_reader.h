@@ -87,7 +87,9 @@ class XmlReader {
   };
   struct OpenElement {
     Name name;
-    size_t bindings;  // bindings_.size() before the element's own
+    size_t bindings;       // bindings_.size() before the element's own
+    std::string_view raw;  // the name as written in the start tag
+    uint8_t seen;          // what readName met in it
   };
 
   bool readToken(Token* t);
