@@ -13,6 +13,8 @@
 //  3. Writing what the reader gives as it reads it, the writer's copies of
 //     the tokens' sources give the same bytes, or the same refusal, as the
 //     tokens spelled out anew with their sources cleared.
+//  4. The project-file rewrite gives the same outcome, error text and bytes
+//     with its plain stretches copied (xml_plain_copy.h) as token by token.
 //
 // Known exceptions, skipped: the writer refuses an XML declaration after
 // other bytes (as documented); and cutting a comment out of a directive can
@@ -143,12 +145,26 @@ inline std::string streamThroughWriter(std::string_view input, bool spell) {
   return std::string(out.view()) + "\n" + err;
 }
 
+// The project-file rewrite of `input` as one text: outcome, error, output.
+inline std::string rewriteText(std::string_view input, bool copyPlainRuns) {
+  support::ByteBuffer out;
+  targets::ProjectRewrite r =
+      targets::rewriteProjectFile(input, "1.2.3", &out, {.copyPlainRuns = copyPlainRuns});
+  return std::to_string(static_cast<int>(r.outcome)) + "\n" + r.error + "\n" +
+         std::string(out.view());
+}
+
 // Empty when the properties hold for `input`, else what broke them.
 inline std::string checkXmlProperties(std::string_view input) {
   std::string copied = streamThroughWriter(input, false);
   std::string spelled = streamThroughWriter(input, true);
   if (copied != spelled) {
     return "copied sources differ from the tokens spelled out:\n" + copied + "\n" + spelled;
+  }
+  std::string runs = rewriteText(input, true);
+  std::string tokens = rewriteText(input, false);
+  if (runs != tokens) {
+    return "the rewrite with plain stretches copied differs:\n" + runs + "\n" + tokens;
   }
 
   std::vector<OwnedToken> source;

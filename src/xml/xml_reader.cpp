@@ -163,13 +163,6 @@ void XmlReader::splitPrefix(std::string_view raw, Name* name) const {
   name->local = raw.substr(colon + 1);
 }
 
-// Inline for the common case, a name without prefix and no default
-// namespace in scope.
-inline std::string_view XmlReader::resolve(std::string_view prefix, bool isElement) const {
-  if (prefix.empty() && (!isElement || current_.empty())) return {};
-  return resolveBound(prefix, isElement);
-}
-
 std::string_view XmlReader::resolveBound(std::string_view prefix, bool isElement) const {
   if (prefix == "xml") return kXmlNamespace;
   if (prefix == "xmlns" && !isElement) return kXmlnsNamespace;

@@ -46,6 +46,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +55,8 @@
 #include "xml/xml.h"
 
 namespace xml {
+
+class XmlWriter;
 
 class XmlReader {
  public:
@@ -70,6 +73,9 @@ class XmlReader {
   const std::string& error() const { return error_; }
 
  private:
+  friend void copyPlainTokens(XmlReader* reader, XmlWriter* writer,
+                              std::span<const std::string_view> watched);
+
   static constexpr size_t kNotScratch = ~size_t{0};
 
   // A text that is either a view of the input (data != nullptr) or the bytes
@@ -111,7 +117,12 @@ class XmlReader {
 
   void splitName(std::string_view raw, uint8_t seen, Name* name) const;
   void splitPrefix(std::string_view raw, Name* name) const;
-  std::string_view resolve(std::string_view prefix, bool isElement) const;
+  // Inline for the common case, a name without prefix and no default
+  // namespace in scope.
+  std::string_view resolve(std::string_view prefix, bool isElement) const {
+    if (prefix.empty() && (!isElement || current_.empty())) return {};
+    return resolveBound(prefix, isElement);
+  }
   std::string_view resolveBound(std::string_view prefix, bool isElement) const;
   void closeElement();
   std::string_view view(const TextRef& r) const {

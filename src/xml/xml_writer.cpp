@@ -276,10 +276,24 @@ bool XmlWriter::writeEnd(const Token& t, std::string* err) {
     put(local);
     put('>');
   }
+  closeInnermost();
+  return true;
+}
+
+void XmlWriter::openCopied(std::string_view space, std::string_view local) {
+  OpenElement open;
+  open.bindings = bindings_.size();
+  open.arena = arena_.size();
+  open.space = keep(space);
+  open.local = keep(local);
+  stack_.push_back(open);
+}
+
+void XmlWriter::closeInnermost() {
+  const OpenElement& open = stack_.back();
   unbindTo(open.bindings);
   arena_.resize(open.arena);
   stack_.pop_back();
-  return true;
 }
 
 void XmlWriter::writeAttr(std::string_view prefix, std::string_view local, std::string_view value) {

@@ -57,6 +57,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -67,6 +68,8 @@
 #include "xml/xml.h"
 
 namespace xml {
+
+class XmlReader;
 
 class XmlWriter {
  public:
@@ -86,6 +89,9 @@ class XmlWriter {
   static constexpr size_t kPieceBytes = size_t{64} << 10;
 
  private:
+  friend void copyPlainTokens(XmlReader* reader, XmlWriter* writer,
+                              std::span<const std::string_view> watched);
+
   // Copies of names kept while their element is open, as offsets into
   // arena_ (which may move as it grows).
   struct Span {
@@ -111,6 +117,10 @@ class XmlWriter {
   bool writeStart(const Token& t, std::string* err);
   void writeStartTag(const Token& t, bool declared);
   bool writeEnd(const Token& t, std::string* err);
+  // What writeStart and writeEnd keep of an element, for one that was
+  // written from its source and needs no declaration.
+  void openCopied(std::string_view space, std::string_view local);
+  void closeInnermost();
   void writeAttr(std::string_view prefix, std::string_view local, std::string_view value);
   void writeEscaped(std::string_view s, bool attr);
 
