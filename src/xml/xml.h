@@ -1,5 +1,6 @@
-// src/xml/ is the XML engine: tokens, the streaming reader and writer, and
-// the byte scans they share. It knows nothing of target files, the version
+// src/xml/ is the XML engine: tokens, the streaming reader and writer, the
+// byte scans they share, and the copying of plain stretches of a document
+// from the reader straight into the writer (xml_plain_copy.h). It knows nothing of target files, the version
 // or the console, and never touches src/platform/: it reads from memory and
 // writes into a support::ByteSink (a support::ByteBuffer, for instance).
 //
@@ -8,7 +9,8 @@
 //
 // A token is a view: its texts point into the reader's input or into buffers
 // the reader owns, and stay valid until the reader's next call. The writer
-// copies what it has to keep.
+// copies what it has to keep; only a token's source, a view of the input
+// itself, it may copy later.
 #ifndef QBS_XML_XML_H_
 #define QBS_XML_XML_H_
 
