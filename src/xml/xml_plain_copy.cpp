@@ -19,9 +19,8 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // A name of ASCII name bytes only, without colon, starting at `p`: where it
 // ends, or nullptr when there is none such (or the input ends in it).
 const char* plainName(const char* p, const char* end) {
-  uint8_t seen = 0;
-  const char* stop = scan::skipName(p, end, &seen);
-  if (stop == p || stop == end || (seen & (scan::kColon | scan::kHigh)) != 0) return nullptr;
+  const char* stop = scan::skipAsciiName(p, end);
+  if (stop == p || stop == end || scan::kNameTable[scan::byteOf(stop)] != 0) return nullptr;
   unsigned char first = scan::byteOf(p);
   bool asciiStart = ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_';
   return asciiStart ? stop : nullptr;

@@ -97,6 +97,25 @@ inline const char* skipName(const char* p, const char* end, uint8_t* seen) {
   return p;
 }
 
+// Skips ASCII name bytes other than ':' (kNameTable value exactly
+// kNameChar): letters, digits, '_', '.' and '-'.
+inline const char* skipAsciiName(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    __m128i x = load16(p);
+    __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    // '-', '.', '/' and the digits are one range; '/' is taken out.
+    __m128i marks = _mm_andnot_si128(eq(x, '/'), inRange(x, '-', '9'));
+    __m128i name = _mm_or_si128(_mm_or_si128(inRange(lower, 'a', 'z'), marks), eq(x, '_'));
+    unsigned stop = ~maskOf(name) & 0xFFFFu;
+    if (stop != 0) return p + __builtin_ctz(stop);
+    p += 16;
+  }
+#endif
+  while (p != end && kNameTable[byteOf(p)] == kNameChar) ++p;
+  return p;
+}
+
 // Skips text bytes that need no attention in character data (`which` is
 // kPlainInText) or in an attribute value (kPlainInValue).
 inline const char* skipPlainText(const char* p, const char* end, uint8_t which) {
