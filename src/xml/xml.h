@@ -1,8 +1,9 @@
 // src/xml/ is the XML engine: tokens, the streaming reader and writer, the
 // byte scans they share, and the copying of plain stretches of a document
-// from the reader straight into the writer (xml_plain_copy.h). It knows nothing of target files, the version
-// or the console, and never touches src/platform/: it reads from memory and
-// writes into a support::ByteSink (a support::ByteBuffer, for instance).
+// from the reader straight into the writer (xml_plain_copy.h). It knows
+// nothing of target files, the version or the console, and never touches
+// src/platform/: it reads from memory and writes into a support::ByteSink
+// (a support::ByteBuffer, for instance).
 //
 // Tokens of the streaming XML reader (xml_reader.h) and writer
 // (xml_writer.h), and the character and name rules both of them apply.

@@ -69,7 +69,8 @@ void copyPlainTokens(XmlReader* reader, XmlWriter* writer,
       if (end - p < 4 || p[2] != '-' || p[3] != '-') break;
       std::string_view rest(p + 4, static_cast<size_t>(end - p - 4));
       size_t dashes = rest.find("--");
-      if (dashes == std::string_view::npos || dashes + 2 == rest.size() || rest[dashes + 2] != '>') {
+      if (dashes == std::string_view::npos || dashes + 2 == rest.size() ||
+          rest[dashes + 2] != '>') {
         break;
       }
       w.putSource(std::string_view(p, 4 + dashes + 3));

@@ -112,7 +112,8 @@ inline bool XmlReader::readName(std::string_view* name) {
   *name = std::string_view(start, static_cast<size_t>(p_ - start));
   if (p_ == start) return true;
   unsigned char first = scan::byteOf(start);
-  bool asciiStart = ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_' || first == ':';
+  bool asciiStart =
+      ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_' || first == ':';
   if ((seen & scan::kHigh) == 0 && asciiStart) return true;
   return checkName(*name);
 }
@@ -127,7 +128,8 @@ bool XmlReader::checkName(std::string_view name) {
 // to readText, from the start of the text.
 inline bool XmlReader::readPlainText(char quote, TextRef* out) {
   const char* start = p_;
-  const char* stop = scan::skipPlainText(p_, end_, quote == 0 ? scan::kPlainInText : scan::kPlainInValue);
+  const char* stop =
+      scan::skipPlainText(p_, end_, quote == 0 ? scan::kPlainInText : scan::kPlainInValue);
   if (stop == end_ || *stop != (quote == 0 ? '<' : quote)) return readText(quote, out);
   p_ = quote == 0 ? stop : stop + 1;
   textPlain_ = true;
@@ -252,8 +254,8 @@ bool XmlReader::readStartTag(Token* t) {
     std::string_view attrName;
     if (!readName(&attrName)) return false;
     if (attrName.empty()) return syntaxError(p_, "expected attribute name in element");
-    plain = plain && (nameSeen_ & scan::kColon) == 0 && end_ - p_ >= 2 && p_[0] == '=' &&
-            p_[1] == '"';
+    plain =
+        plain && (nameSeen_ & scan::kColon) == 0 && end_ - p_ >= 2 && p_[0] == '=' && p_[1] == '"';
     skipSpace();
     if (p_ == end_) return unexpectedEof();
     if (*p_++ != '=') return syntaxError(p_, "attribute name without = in element");
@@ -331,7 +333,9 @@ bool XmlReader::readStartTag(Token* t) {
   t->name.space = space;
   t->name.local = local;
   t->attrs = attrs_;
-  if (plain && !declares) t->source = std::string_view(tokenStart_, static_cast<size_t>(formEnd - tokenStart_));
+  if (plain && !declares) {
+    t->source = std::string_view(tokenStart_, static_cast<size_t>(formEnd - tokenStart_));
+  }
   return true;
 }
 

@@ -149,10 +149,10 @@ class XmlReader {
   std::deque<std::string> ownedValues_;  // namespace names that were unescaped
 
   const char* tokenStart_ = nullptr;  // where the current token begins
-  uint8_t nameSeen_ = 0;     // what readName met (xml_scan.h kColon, kHigh)
-  bool textPlain_ = false;   // the last readText's text is in the writer's form
-  std::string scratch_;      // unescaped texts of the current token
-  std::vector<Attr> attrs_;  // attributes of the current start tag
+  uint8_t nameSeen_ = 0;              // what readName met (xml_scan.h kColon, kHigh)
+  bool textPlain_ = false;            // the last readText's text is in the writer's form
+  std::string scratch_;               // unescaped texts of the current token
+  std::vector<Attr> attrs_;           // attributes of the current start tag
   // Values of the current start tag that live in scratch_, by attribute
   // index, until the tag is complete (scratch_ may move while it grows);
   // entries with len kNotScratch are views of the input, already set.

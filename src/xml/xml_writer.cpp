@@ -87,7 +87,9 @@ bool XmlWriter::flush() {
 }
 
 void XmlWriter::flushBuffer() {
-  if (next_ != buffer_.get()) hand(std::string_view(buffer_.get(), static_cast<size_t>(next_ - buffer_.get())));
+  if (next_ != buffer_.get()) {
+    hand(std::string_view(buffer_.get(), static_cast<size_t>(next_ - buffer_.get())));
+  }
   next_ = buffer_.get();
 }
 
