@@ -39,7 +39,9 @@ void readTokens(benchmark::State& state, const char* name) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
 
-void rewrite(benchmark::State& state, const char* name) {
+// `copy`: with the plain stretches copied from reader to writer, or token
+// by token (to measure what the copying gains).
+void rewrite(benchmark::State& state, const char* name, bool copy) {
   std::string input = loadInput(name);
   if (input.empty()) {
     state.SkipWithError("input missing: run shared/bench/make_inputs.sh");
@@ -48,7 +50,8 @@ void rewrite(benchmark::State& state, const char* name) {
   for (auto _ : state) {
     support::ByteBuffer out;
     out.reserve(input.size() + input.size() / 4 + 4096);
-    targets::ProjectRewrite r = targets::rewriteProjectFile(input, "1.2.3", &out);
+    targets::ProjectRewrite r =
+        targets::rewriteProjectFile(input, "1.2.3", &out, {.copyPlainRuns = copy});
     if (r.outcome != targets::ProjectRewrite::Outcome::kDone) state.SkipWithError(r.error.c_str());
     benchmark::DoNotOptimize(out.view().data());
   }
@@ -57,7 +60,9 @@ void rewrite(benchmark::State& state, const char* name) {
 
 BENCHMARK_CAPTURE(readTokens, proj_1m, "proj_1m.csproj")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readTokens, proj_100m, "proj_100m.csproj")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rewrite, proj_1m, "proj_1m.csproj")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rewrite, proj_100m, "proj_100m.csproj")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rewrite, proj_1m, "proj_1m.csproj", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rewrite, proj_100m, "proj_100m.csproj", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rewrite, proj_100m_by_token, "proj_100m.csproj", false)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

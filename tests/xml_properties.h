@@ -10,6 +10,11 @@
 //     Writing that output again gives the same bytes.
 //  2. The project-file rewrite run on its own output changes nothing but the
 //     version text.
+//  3. Writing what the reader gives as it reads it, the writer's copies of
+//     the tokens' sources give the same bytes, or the same refusal, as the
+//     tokens spelled out anew with their sources cleared.
+//  4. The project-file rewrite gives the same outcome, error text and bytes
+//     with its plain stretches copied (xml_plain_copy.h) as token by token.
 //
 // Known exceptions, skipped: the writer refuses an XML declaration after
 // other bytes (as documented); and cutting a comment out of a directive can
@@ -114,8 +119,54 @@ inline bool writeOwnedTokens(std::vector<OwnedToken>& tokens, support::ByteBuffe
   return writer.flush();
 }
 
+// Reads `input` and writes each token as it is read, with its source or
+// (`spell`) with the source cleared. The output, then the refusal or the
+// reader's error.
+inline std::string streamThroughWriter(std::string_view input, bool spell) {
+  xml::XmlReader reader(input);
+  support::ByteBuffer out;
+  xml::XmlWriter writer(&out);
+  xml::Token t;
+  std::string err;
+  for (;;) {
+    xml::XmlReader::Status s = reader.next(&t);
+    if (s == xml::XmlReader::Status::kEnd) break;
+    if (s == xml::XmlReader::Status::kError) {
+      err = "read: " + reader.error();
+      break;
+    }
+    if (spell) t.source = {};
+    if (!writer.write(t, &err)) {
+      err = "refused: " + err;
+      break;
+    }
+  }
+  writer.flush();
+  return std::string(out.view()) + "\n" + err;
+}
+
+// The project-file rewrite of `input` as one text: outcome, error, output.
+inline std::string rewriteText(std::string_view input, bool copyPlainRuns) {
+  support::ByteBuffer out;
+  targets::ProjectRewrite r =
+      targets::rewriteProjectFile(input, "1.2.3", &out, {.copyPlainRuns = copyPlainRuns});
+  return std::to_string(static_cast<int>(r.outcome)) + "\n" + r.error + "\n" +
+         std::string(out.view());
+}
+
 // Empty when the properties hold for `input`, else what broke them.
 inline std::string checkXmlProperties(std::string_view input) {
+  std::string copied = streamThroughWriter(input, false);
+  std::string spelled = streamThroughWriter(input, true);
+  if (copied != spelled) {
+    return "copied sources differ from the tokens spelled out:\n" + copied + "\n" + spelled;
+  }
+  std::string runs = rewriteText(input, true);
+  std::string tokens = rewriteText(input, false);
+  if (runs != tokens) {
+    return "the rewrite with plain stretches copied differs:\n" + runs + "\n" + tokens;
+  }
+
   std::vector<OwnedToken> source;
   std::string err;
   if (!readOwnedTokens(input, &source, &err)) return "";

@@ -1,6 +1,7 @@
 #include "targets/project_file.h"
 
 #include "targets/byte_order_mark.h"
+#include "xml/xml_plain_copy.h"
 #include "xml/xml_reader.h"
 #include "xml/xml_writer.h"
 
@@ -29,8 +30,11 @@ class UntilRefused final : public support::ByteSink {
 
 }  // namespace
 
+// The elements the rewrite must see as tokens.
+constexpr std::string_view kWatched[] = {"PropertyGroup", "Version"};
+
 ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
-                                  support::ByteSink* out) {
+                                  support::ByteSink* out, const ProjectRewriteOptions& options) {
   using Outcome = ProjectRewrite::Outcome;
   ProjectRewrite result;
   UntilRefused sink(out);
@@ -51,6 +55,7 @@ ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view versi
   };
 
   for (;;) {
+    if (options.copyPlainRuns) xml::copyPlainTokens(&reader, &writer, kWatched);
     XmlReader::Status status = reader.next(&token);
     if (status == XmlReader::Status::kEnd) break;
     if (status == XmlReader::Status::kError) return fail(Outcome::kReadError, reader.error());

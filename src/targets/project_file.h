@@ -37,6 +37,14 @@ struct ProjectRewrite {
   std::string error;  // the reader's or writer's error text
 };
 
+// How the rewrite runs; the output is the same either way.
+struct ProjectRewriteOptions {
+  // Copy the plain stretches between the elements the rewrite looks at
+  // straight from the reader into the writer (xml_plain_copy.h) rather than
+  // token by token. Off only to compare the two.
+  bool copyPlainRuns = true;
+};
+
 // Rewrites the project file `input` with `version` in its Version elements,
 // handing the new document to *out in pieces as it is made, so it is never
 // held whole. Unless the outcome is kDone, *out was handed a partial
@@ -46,7 +54,8 @@ struct ProjectRewrite {
 // whether the document could be rewritten (the sink keeps its own account
 // of a refusal).
 ProjectRewrite rewriteProjectFile(std::string_view input, std::string_view version,
-                                  support::ByteSink* out);
+                                  support::ByteSink* out,
+                                  const ProjectRewriteOptions& options = {});
 
 }  // namespace targets
 

@@ -90,13 +90,16 @@ const Case kCases[] = {
      "XML syntax error on line 2: invalid character entity &nbsp;"},
 };
 
+// Copying plain stretches or not, the rewrite gives the same result.
 TEST(ProjectFileTest, Rewrite) {
-  for (const Case& c : kCases) {
-    support::ByteBuffer out;
-    ProjectRewrite r = rewriteProjectFile(c.input, "1.2.3", &out);
-    EXPECT_EQ(r.outcome, c.outcome) << c.what;
-    EXPECT_EQ(c.outcome == Outcome::kDone ? std::string(out.view()) : r.error, c.expected)
-        << c.what;
+  for (bool copy : {true, false}) {
+    for (const Case& c : kCases) {
+      support::ByteBuffer out;
+      ProjectRewrite r = rewriteProjectFile(c.input, "1.2.3", &out, {.copyPlainRuns = copy});
+      EXPECT_EQ(r.outcome, c.outcome) << c.what << " copy " << copy;
+      EXPECT_EQ(c.outcome == Outcome::kDone ? std::string(out.view()) : r.error, c.expected)
+          << c.what << " copy " << copy;
+    }
   }
 }
 

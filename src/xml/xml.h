@@ -1,14 +1,17 @@
-// src/xml/ is the XML engine: tokens, the streaming reader and writer, and
-// the byte scans they share. It knows nothing of target files, the version
-// or the console, and never touches src/platform/: it reads from memory and
-// writes into a support::ByteSink (a support::ByteBuffer, for instance).
+// src/xml/ is the XML engine: tokens, the streaming reader and writer, the
+// byte scans they share, and the copying of plain stretches of a document
+// from the reader straight into the writer (xml_plain_copy.h). It knows
+// nothing of target files, the version or the console, and never touches
+// src/platform/: it reads from memory and writes into a support::ByteSink
+// (a support::ByteBuffer, for instance).
 //
 // Tokens of the streaming XML reader (xml_reader.h) and writer
 // (xml_writer.h), and the character and name rules both of them apply.
 //
 // A token is a view: its texts point into the reader's input or into buffers
 // the reader owns, and stay valid until the reader's next call. The writer
-// copies what it has to keep.
+// copies what it has to keep; only a token's source, a view of the input
+// itself, it may copy later.
 #ifndef QBS_XML_XML_H_
 #define QBS_XML_XML_H_
 
@@ -51,6 +54,14 @@ struct Token {
   std::span<const Attr> attrs;
   std::string_view target;
   std::string_view text;
+  // Empty, or the input bytes that spelled the token when they are already
+  // the writer's form of it (xml_writer.h), so the writer can copy them as
+  // they are: for character data, an end tag or a comment the whole form;
+  // for a start tag without a prefix or a namespace declaration anywhere in
+  // it, the form up to its ">", which the source holds only when it stood
+  // right after the last attribute. The reader sets it; it views the
+  // reader's input, so it stays valid as long as that input does.
+  std::string_view source;
 };
 
 // Characters that XML 1.0 allows in text: tab, LF, CR, U+0020 to U+D7FF,

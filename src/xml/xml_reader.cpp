@@ -66,6 +66,7 @@ XmlReader::Status XmlReader::next(Token* token) {
   token->attrs = {};
   token->target = {};
   token->text = {};
+  token->source = {};
   if (closePending_) {
     closePending_ = false;
     token->kind = TokenKind::kEndElement;
@@ -82,6 +83,7 @@ XmlReader::Status XmlReader::next(Token* token) {
     return status_;
   }
   scratch_.clear();
+  tokenStart_ = p_;
   if (!readToken(token)) return status_;
   return Status::kToken;
 }
@@ -98,42 +100,72 @@ void XmlReader::skipSpace() {
   while (p_ != end_ && isSpace(*p_)) ++p_;
 }
 
-bool XmlReader::readName(std::string_view* name) {
+// Inline: it runs for every tag and attribute, and its results then stay
+// in registers.
+inline bool XmlReader::readName(std::string_view* name) {
   const char* start = p_;
-  nameSeen_ = 0;
-  p_ = scan::skipName(p_, end_, &nameSeen_);
+  uint8_t seen = 0;
+  p_ = scan::skipName(p_, end_, &seen);
+  nameSeen_ = seen;
   // A name always stands inside markup, so the input cannot end here.
   if (p_ == end_) return unexpectedEof();
   *name = std::string_view(start, static_cast<size_t>(p_ - start));
-  if (name->empty()) return true;
+  if (p_ == start) return true;
   unsigned char first = scan::byteOf(start);
-  bool asciiStart = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
-                    first == '_' || first == ':';
-  if ((nameSeen_ & scan::kHigh) == 0 ? asciiStart : isName(*name)) return true;
-  return syntaxError(p_, "invalid XML name: " + std::string(*name));
+  bool asciiStart =
+      ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_' || first == ':';
+  if ((seen & scan::kHigh) == 0 && asciiStart) return true;
+  return checkName(*name);
 }
 
-void XmlReader::splitName(std::string_view raw, uint8_t seen, Name* name) const {
-  if ((seen & scan::kColon) == 0) {
-    name->space = {};
-    name->local = raw;
-    return;
-  }
+bool XmlReader::checkName(std::string_view name) {
+  if ((nameSeen_ & scan::kHigh) != 0 && isName(name)) return true;
+  return syntaxError(p_, "invalid XML name: " + std::string(name));
+}
+
+// The common case of readText, inline: a text that runs to its end without
+// a byte that needs attention is a view of the input. Anything else is left
+// to readText, from the start of the text.
+inline bool XmlReader::readPlainText(char quote, TextRef* out) {
+  const char* start = p_;
+  const char* stop =
+      scan::skipPlainText(p_, end_, quote == 0 ? scan::kPlainInText : scan::kPlainInValue);
+  if (stop == end_ || *stop != (quote == 0 ? '<' : quote)) return readText(quote, out);
+  p_ = quote == 0 ? stop : stop + 1;
+  textPlain_ = true;
+  *out = TextRef{start, 0, static_cast<size_t>(stop - start)};
+  return true;
+}
+
+bool XmlReader::readCharData(Token* t) {
+  TextRef text;
+  if (!readPlainText(0, &text)) return false;
+  t->kind = TokenKind::kCharData;
+  std::string_view v = view(text);
+  t->text = v;
+  if (textPlain_) t->source = v;
+  return true;
+}
+
+inline void XmlReader::splitName(std::string_view raw, uint8_t seen, Name* name) const {
+  name->space = {};
+  name->local = raw;
+  if ((seen & scan::kColon) != 0) splitPrefix(raw, name);
+}
+
+void XmlReader::splitPrefix(std::string_view raw, Name* name) const {
   size_t colon = raw.find(':');
   // The part after the colon must be able to stand alone as a name, since
   // the writer puts it out without its prefix.
   if (colon == std::string_view::npos || colon == 0 || colon + 1 == raw.size() ||
       raw.find(':', colon + 1) != std::string_view::npos || !isName(raw.substr(colon + 1))) {
-    name->space = {};
-    name->local = raw;
     return;
   }
   name->space = raw.substr(0, colon);
   name->local = raw.substr(colon + 1);
 }
 
-std::string_view XmlReader::resolve(std::string_view prefix, bool isElement) const {
-  if (prefix.empty() && !isElement) return {};
+std::string_view XmlReader::resolveBound(std::string_view prefix, bool isElement) const {
   if (prefix == "xml") return kXmlNamespace;
   if (prefix == "xmlns" && !isElement) return kXmlnsNamespace;
   if (!current_.empty()) {
@@ -199,7 +231,11 @@ bool XmlReader::readStartTag(Token* t) {
   bool prefixed = false;         // some attribute has a prefix
   bool declares = false;         // some attribute declares a namespace
   bool unescapedValues = false;  // some value lives in scratch_
+  // Whether the tag so far is spelled as the writer spells it.
+  bool plain = (rawSeen & scan::kColon) == 0;
+  const char* formEnd;  // where the writer's form of the tag, without ">", ends
   for (;;) {
+    formEnd = p_;
     skipSpace();
     if (p_ == end_) return unexpectedEof();
     char c = *p_++;
@@ -209,11 +245,17 @@ bool XmlReader::readStartTag(Token* t) {
       closePending_ = true;
       break;
     }
-    if (c == '>') break;
+    if (c == '>') {
+      if (p_ - 1 == formEnd) formEnd = p_;  // the ">" is part of the form
+      break;
+    }
     --p_;
+    plain = plain && p_ - formEnd == 1 && *formEnd == ' ';
     std::string_view attrName;
     if (!readName(&attrName)) return false;
     if (attrName.empty()) return syntaxError(p_, "expected attribute name in element");
+    plain =
+        plain && (nameSeen_ & scan::kColon) == 0 && end_ - p_ >= 2 && p_[0] == '=' && p_[1] == '"';
     skipSpace();
     if (p_ == end_) return unexpectedEof();
     if (*p_++ != '=') return syntaxError(p_, "attribute name without = in element");
@@ -224,7 +266,8 @@ bool XmlReader::readStartTag(Token* t) {
       return syntaxError(p_, "unquoted or missing attribute value in element");
     }
     TextRef value;
-    if (!readText(quote, &value)) return false;
+    if (!readPlainText(quote, &value)) return false;
+    plain = plain && textPlain_;
     Attr& a = attrs_.emplace_back();
     splitName(attrName, nameSeen_, &a.name);  // name.space: the prefix until resolved
     if (!a.name.space.empty()) {
@@ -277,45 +320,75 @@ bool XmlReader::readStartTag(Token* t) {
   }
   Name name;
   splitName(raw, rawSeen, &name);
-  name.space = resolve(name.space, true);
+  // The name's parts are set one by one: copying a Name whose halves were
+  // just stored apart would wait for the stores to complete.
+  std::string_view space = resolve(name.space, true);
+  std::string_view local = name.local;
   if (prefixed) {
     for (Attr& a : attrs_) a.name.space = resolve(a.name.space, false);
   }
-  stack_.push_back({name, mark});
+  stack_.push_back({Name{space, local}, mark, raw, rawSeen});
 
   t->kind = TokenKind::kStartElement;
-  t->name = name;
+  t->name.space = space;
+  t->name.local = local;
   t->attrs = attrs_;
+  if (plain && !declares) {
+    t->source = std::string_view(tokenStart_, static_cast<size_t>(formEnd - tokenStart_));
+  }
   return true;
 }
 
 bool XmlReader::readEndTag(Token* t) {
-  std::string_view raw;
-  if (!readName(&raw)) return false;
-  if (raw.empty()) return syntaxError(p_, "expected element name after </");
+  // Mostly the end tag repeats the open element's name byte for byte; that
+  // name was checked and resolved already, and resolves the same way here,
+  // since the element's own bindings are still in force.
+  bool known = false;
   Name name;
-  splitName(raw, nameSeen_, &name);
+  if (!stack_.empty()) {
+    const OpenElement& open = stack_.back();
+    size_t n = open.raw.size();
+    if (static_cast<size_t>(end_ - p_) > n && std::string_view(p_, n) == open.raw &&
+        kNameTable[scan::byteOf(p_ + n)] == 0) {
+      p_ += n;
+      nameSeen_ = open.seen;
+      name.local = open.name.local;
+      known = true;
+    }
+  }
+  if (!known) {
+    std::string_view raw;
+    if (!readName(&raw)) return false;
+    if (raw.empty()) return syntaxError(p_, "expected element name after </");
+    splitName(raw, nameSeen_, &name);
+  }
+  const char* nameEnd = p_;
   skipSpace();
   if (p_ == end_) return unexpectedEof();
   if (*p_++ != '>') {
     return syntaxError(p_, "invalid characters between </" + std::string(name.local) + " and >");
   }
-  if (stack_.empty()) {
-    return syntaxError(p_, "unexpected end element </" + std::string(name.local) + ">");
-  }
-  const Name& open = stack_.back().name;
-  if (open.local != name.local) {
-    return syntaxError(p_, "element <" + std::string(open.local) + "> closed by </" +
-                               std::string(name.local) + ">");
-  }
-  std::string_view space = resolve(name.space, true);
-  if (space != open.space) {
-    return syntaxError(p_, "element <" + std::string(open.local) + "> in space " +
-                               std::string(open.space) + "closed by </" + std::string(name.local) +
-                               "> in space " + std::string(space));
+  if (!known) {
+    if (stack_.empty()) {
+      return syntaxError(p_, "unexpected end element </" + std::string(name.local) + ">");
+    }
+    const Name& open = stack_.back().name;
+    if (open.local != name.local) {
+      return syntaxError(p_, "element <" + std::string(open.local) + "> closed by </" +
+                                 std::string(name.local) + ">");
+    }
+    std::string_view space = resolve(name.space, true);
+    if (space != open.space) {
+      return syntaxError(p_, "element <" + std::string(open.local) + "> in space " +
+                                 std::string(open.space) + "closed by </" +
+                                 std::string(name.local) + "> in space " + std::string(space));
+    }
   }
   t->kind = TokenKind::kEndElement;
-  t->name = open;
+  t->name = stack_.back().name;
+  if ((nameSeen_ & scan::kColon) == 0 && p_ - 1 == nameEnd) {
+    t->source = std::string_view(tokenStart_, static_cast<size_t>(p_ - tokenStart_));
+  }
   popPending_ = true;  // its bindings stay until the caller is done with the token
   return true;
 }
@@ -364,6 +437,7 @@ bool XmlReader::readComment(Token* t) {
   t->kind = TokenKind::kComment;
   t->text = rest.substr(0, dashes);
   p_ += dashes + 3;
+  t->source = std::string_view(tokenStart_, static_cast<size_t>(p_ - tokenStart_));
   return true;
 }
 

@@ -24,6 +24,13 @@
 //    the colon cannot begin a name (p:1x) has no prefix.
 //  - An XML declaration must declare version 1.0 (when it names one) and
 //    UTF-8 (any letter case, when it names an encoding).
+//  - A token's source (xml.h) is set where its input bytes are the writer's
+//    form of it: character data without references, CR, tab, ">", '"' or
+//    "'"; end tags without a prefix or whitespace; comments; start tags
+//    without a prefix or a namespace declaration whose attributes stand
+//    after one space each, as name="value" with a value the writer would
+//    not escape. CDATA sections, processing instructions and directives
+//    have none.
 //
 // Errors. Well-formedness errors read "XML syntax error on line N: MESSAGE",
 // where N is 1 plus the number of LF bytes consumed when the error was found.
@@ -39,6 +46,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +55,8 @@
 #include "xml/xml.h"
 
 namespace xml {
+
+class XmlWriter;
 
 class XmlReader {
  public:
@@ -63,6 +73,9 @@ class XmlReader {
   const std::string& error() const { return error_; }
 
  private:
+  friend void copyPlainTokens(XmlReader* reader, XmlWriter* writer,
+                              std::span<const std::string_view> watched);
+
   static constexpr size_t kNotScratch = ~size_t{0};
 
   // A text that is either a view of the input (data != nullptr) or the bytes
@@ -80,7 +93,9 @@ class XmlReader {
   };
   struct OpenElement {
     Name name;
-    size_t bindings;  // bindings_.size() before the element's own
+    size_t bindings;       // bindings_.size() before the element's own
+    std::string_view raw;  // the name as written in the start tag
+    uint8_t seen;          // what readName met in it
   };
 
   bool readToken(Token* t);
@@ -92,14 +107,23 @@ class XmlReader {
   bool readDirective(Token* t);
   bool readCharData(Token* t);
 
+  bool readPlainText(char quote, TextRef* out);
   bool readText(char quote, TextRef* out);
   bool readReference(bool* illegal, char32_t* code);
   bool readName(std::string_view* name);
+  bool checkName(std::string_view name);
   void skipSpace();
   bool checkDeclaration(std::string_view content);
 
   void splitName(std::string_view raw, uint8_t seen, Name* name) const;
-  std::string_view resolve(std::string_view prefix, bool isElement) const;
+  void splitPrefix(std::string_view raw, Name* name) const;
+  // Inline for the common case, a name without prefix and no default
+  // namespace in scope.
+  std::string_view resolve(std::string_view prefix, bool isElement) const {
+    if (prefix.empty() && (!isElement || current_.empty())) return {};
+    return resolveBound(prefix, isElement);
+  }
+  std::string_view resolveBound(std::string_view prefix, bool isElement) const;
   void closeElement();
   std::string_view view(const TextRef& r) const {
     return r.data != nullptr ? std::string_view(r.data, r.len)
@@ -124,9 +148,11 @@ class XmlReader {
   std::unordered_map<std::string_view, size_t> current_;
   std::deque<std::string> ownedValues_;  // namespace names that were unescaped
 
-  uint8_t nameSeen_ = 0;     // what readName met (xml_scan.h kColon, kHigh)
-  std::string scratch_;      // unescaped texts of the current token
-  std::vector<Attr> attrs_;  // attributes of the current start tag
+  const char* tokenStart_ = nullptr;  // where the current token begins
+  uint8_t nameSeen_ = 0;              // what readName met (xml_scan.h kColon, kHigh)
+  bool textPlain_ = false;            // the last readText's text is in the writer's form
+  std::string scratch_;               // unescaped texts of the current token
+  std::vector<Attr> attrs_;           // attributes of the current start tag
   // Values of the current start tag that live in scratch_, by attribute
   // index, until the tag is complete (scratch_ may move while it grows);
   // entries with len kNotScratch are views of the input, already set.

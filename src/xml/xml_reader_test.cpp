@@ -188,4 +188,36 @@ TEST(XmlReaderTest, TextWithoutEscapesPointsIntoTheInput) {
   EXPECT_EQ(t.text.data(), doc.data() + 9);
 }
 
+// The sources of each document's tokens, "|" after each (empty: none): a
+// source is set exactly where the input already is the writer's form.
+struct SourceCase {
+  const char* input;
+  const char* sources;
+};
+
+const SourceCase kSourceCases[] = {
+    {"<a b=\"c\" d=\"\xC3\xA9\">x</a>", "<a b=\"c\" d=\"\xC3\xA9\">|x|</a>|"},
+    {"<a b=\"c\"/><a b=\"c\" /><a >", "<a b=\"c\"||<a b=\"c\"||<a|"},
+    {"<a  b=\"c\"><a\nb=\"c\"><a b =\"c\"><a b= \"c\"><a b='c'>", "|||||"},
+    {"<a b=\"x&amp;\"><a b=\"x'\"><a b=\"x\ty\"><a b=\"x\ny\"><a b=\"x>\">", "|||||"},
+    {"<p:a><a p:b=\"c\"><a xmlns=\"N\"><a xmlns:p=\"N\"></a >", "|||||"},
+    {"<a>x&amp;y</a><a>x\ty</a><a>x\r\ny</a><a>x\ny</a>",
+     "<a>||</a>|<a>||</a>|<a>||</a>|<a>|x\ny|</a>|"},
+    {"<a>x>y</a><a>x\"y</a><a>x'y</a><a><![CDATA[x]]></a>",
+     "<a>||</a>|<a>||</a>|<a>||</a>|<a>||</a>|"},
+    {"<!-- c --><?p x?><!DOCTYPE a>", "<!-- c -->|||"},
+};
+
+TEST(XmlReaderTest, SourcesWhereTheInputIsTheWritersForm) {
+  for (const SourceCase& c : kSourceCases) {
+    xml::XmlReader reader(c.input);
+    xml::Token t;
+    std::string sources;
+    while (reader.next(&t) == xml::XmlReader::Status::kToken) {
+      sources.append(t.source).append("|");
+    }
+    EXPECT_EQ(sources, c.sources) << c.input;
+  }
+}
+
 }  // namespace

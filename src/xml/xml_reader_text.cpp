@@ -104,26 +104,22 @@ bool XmlReader::readCData(Token* t) {
   return true;
 }
 
-bool XmlReader::readCharData(Token* t) {
-  TextRef text;
-  if (!readText(0, &text)) return false;
-  t->kind = TokenKind::kCharData;
-  t->text = view(text);
-  return true;
-}
-
 // Reads character data (quote == 0: up to "<" or the end of the input) or an
 // attribute value (up to the closing `quote`, which is consumed). The result
 // is a view of the input unless a reference or a CR had to be rewritten.
+// Sets textPlain_ when the text is a view the writer would copy unescaped
+// (xml_scan.h kEscape).
 bool XmlReader::readText(char quote, TextRef* out) {
   const char* start = p_;
   const char* run = p_;  // first byte not yet copied, once copying
   bool copying = false;
+  bool escaped = false;  // holds a byte the writer escapes
+  uint8_t plainBytes = quote == 0 ? scan::kPlainInText : scan::kPlainInValue;
   size_t off = scratch_.size();
   BadChar bad;
   const char* stop;
   for (;;) {
-    p_ = scan::skipPlainText(p_, end_);
+    p_ = scan::skipPlainText(p_, end_, plainBytes);
     if (p_ == end_) {
       if (quote != 0) return unexpectedEof();
       stop = p_;
@@ -148,10 +144,12 @@ bool XmlReader::readText(char quote, TextRef* out) {
           ++p_;
           return syntaxError(p_, "unescaped ]]> not in CDATA section");
         }
+        escaped = true;
         ++p_;
         break;
       case '"':
       case '\'':
+        escaped = true;
         ++p_;
         break;
       case '\r':
@@ -172,11 +170,15 @@ bool XmlReader::readText(char quote, TextRef* out) {
         break;
       }
       default:
+        // Tab, LF in a value, or a byte XML does not allow; bytes from 0x80
+        // are copied as they are.
+        escaped |= byteOf(p_) < 0x80;
         checkChar(p_, end_, &bad);
         break;
     }
   }
   if (bad.kind != BadChar::kNone) return syntaxError(p_, bad.message());
+  textPlain_ = !copying && !escaped;
   if (copying) {
     scratch_.append(run, stop);
     *out = TextRef{nullptr, off, scratch_.size() - off};

@@ -32,12 +32,16 @@ constexpr Table makeNameTable() {
 }
 inline constexpr Table kNameTable = makeNameTable();
 
-// Text bytes that need no attention: printable ASCII, tab and LF, except
-// those that end text, start a reference, may close "]]>" or a quoted value.
+// Text bytes that need no attention: printable ASCII and LF, except those
+// that end text, start a reference, may close "]]>" or a quoted value. LF
+// has its own bit: it needs no attention in character data, but the writer
+// escapes it in attribute values. Tab stops both scans, since the writer
+// escapes it everywhere.
+inline constexpr uint8_t kPlainInText = 1, kPlainInValue = 2;
 constexpr Table makeTextTable() {
   Table t{};
-  for (int c = 0x20; c < 0x80; ++c) t[c] = 1;
-  t['\t'] = t['\n'] = 1;
+  for (int c = 0x20; c < 0x80; ++c) t[c] = kPlainInText | kPlainInValue;
+  t['\n'] = kPlainInText;
   t['<'] = t['&'] = t['>'] = t['"'] = t['\''] = 0;
   return t;
 }
@@ -93,14 +97,34 @@ inline const char* skipName(const char* p, const char* end, uint8_t* seen) {
   return p;
 }
 
-// Skips text bytes that need no attention (kPlainText).
-inline const char* skipPlainText(const char* p, const char* end) {
+// Skips ASCII name bytes other than ':' (kNameTable value exactly
+// kNameChar): letters, digits, '_', '.' and '-'.
+inline const char* skipAsciiName(const char* p, const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
     __m128i x = load16(p);
-    // Signed: below 0x20 or from 0x80, then tab and LF let through.
-    __m128i odd = _mm_andnot_si128(_mm_or_si128(eq(x, '\t'), eq(x, '\n')),
-                                   _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+    __m128i lower = _mm_or_si128(x, _mm_set1_epi8(0x20));
+    // '-', '.', '/' and the digits are one range; '/' is taken out.
+    __m128i marks = _mm_andnot_si128(eq(x, '/'), inRange(x, '-', '9'));
+    __m128i name = _mm_or_si128(_mm_or_si128(inRange(lower, 'a', 'z'), marks), eq(x, '_'));
+    unsigned stop = ~maskOf(name) & 0xFFFFu;
+    if (stop != 0) return p + __builtin_ctz(stop);
+    p += 16;
+  }
+#endif
+  while (p != end && kNameTable[byteOf(p)] == kNameChar) ++p;
+  return p;
+}
+
+// Skips text bytes that need no attention in character data (`which` is
+// kPlainInText) or in an attribute value (kPlainInValue).
+inline const char* skipPlainText(const char* p, const char* end, uint8_t which) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    __m128i x = load16(p);
+    // Signed: below 0x20 or from 0x80; LF let through in character data.
+    __m128i odd = _mm_cmplt_epi8(x, _mm_set1_epi8(0x20));
+    if (which == kPlainInText) odd = _mm_andnot_si128(eq(x, '\n'), odd);
     __m128i marks = _mm_or_si128(_mm_or_si128(eq(x, '<'), eq(x, '&')),
                                  _mm_or_si128(_mm_or_si128(eq(x, '>'), eq(x, '"')), eq(x, '\'')));
     unsigned stop = maskOf(_mm_or_si128(odd, marks));
@@ -108,7 +132,7 @@ inline const char* skipPlainText(const char* p, const char* end) {
     p += 16;
   }
 #endif
-  while (p != end && kPlainText[byteOf(p)] != 0) ++p;
+  while (p != end && (kPlainText[byteOf(p)] & which) != 0) ++p;
   return p;
 }
 

@@ -26,10 +26,16 @@ TEST(XmlScanTest, WideScansAgreeWithTheTables) {
       EXPECT_EQ(seen & (kColon | kHigh), inName ? kNameTable[b] & (kColon | kHigh) : 0)
           << b << " at " << at;
 
-      bool plain = kPlainText[b] != 0;
-      EXPECT_EQ(skipPlainText(text.data(), text.data() + 40) - text.data(),
-                static_cast<long>(plain ? 40 : at))
+      bool ascii = kNameTable[b] == kNameChar;
+      EXPECT_EQ(skipAsciiName(name.data(), end) - name.data(), static_cast<long>(ascii ? 40 : at))
           << b << " at " << at;
+
+      for (uint8_t which : {kPlainInText, kPlainInValue}) {
+        bool plain = (kPlainText[b] & which) != 0;
+        EXPECT_EQ(skipPlainText(text.data(), text.data() + 40, which) - text.data(),
+                  static_cast<long>(plain ? 40 : at))
+            << b << " at " << at << " which " << int(which);
+      }
 
       for (uint8_t which : {kEscapeText, kEscapeAttr}) {
         bool escaped = (kEscape[b] & which) != 0;

@@ -81,15 +81,28 @@ bool XmlWriter::write(const Token& t, std::string* err) {
 }
 
 bool XmlWriter::flush() {
-  if (next_ != buffer_.get()) hand(std::string_view(buffer_.get(), static_cast<size_t>(next_ - buffer_.get())));
-  next_ = buffer_.get();
+  putRun();
+  flushBuffer();
   return !failed_;
+}
+
+void XmlWriter::flushBuffer() {
+  if (next_ != buffer_.get()) {
+    hand(std::string_view(buffer_.get(), static_cast<size_t>(next_ - buffer_.get())));
+  }
+  next_ = buffer_.get();
+}
+
+void XmlWriter::putRun() {
+  const char* start = std::exchange(runStart_, nullptr);
+  const char* stop = std::exchange(runEnd_, nullptr);
+  if (start != stop) copy(start, static_cast<size_t>(stop - start));
 }
 
 // A piece that does not fit what is left of the buffer: the buffer is
 // handed on, and the piece with it when it would fill the buffer anyway.
-void XmlWriter::putLong(const char* p, size_t n) {
-  flush();
+void XmlWriter::copyLong(const char* p, size_t n) {
+  flushBuffer();
   if (n >= kPieceBytes) return hand(std::string_view(p, n));
   support::copyBytes(next_, p, n);
   next_ += n;
@@ -107,12 +120,20 @@ bool XmlWriter::writeToken(const Token& t, std::string* err) {
     case TokenKind::kEndElement:
       return writeEnd(t, err);
     case TokenKind::kCharData:
-      writeEscaped(t.text, false);
+      if (!t.source.empty()) {
+        putSource(t.source);
+      } else {
+        writeEscaped(t.text, false);
+      }
       return true;
     case TokenKind::kComment:
       if (t.text.find("-->") != std::string_view::npos) {
         *err = "xml: cannot write comment: its text contains \"-->\"";
         return false;
+      }
+      if (!t.source.empty()) {
+        putSource(t.source);
+        return true;
       }
       put("<!--");
       put(t.text);
@@ -178,11 +199,29 @@ bool XmlWriter::writeStart(const Token& t, std::string* err) {
   // elements, so a repeated declaration would make a project unloadable.
   bool declared = t.name.space != (stack_.empty() ? std::string_view() : str(stack_.back().space));
 
-  // The tag's own declarations hold for all of its attributes.
+  // The tag's own declarations hold for all of its attributes. The source
+  // is the tag's form only where the tag declares nothing and names no
+  // namespace.
+  bool copied = !t.source.empty() && !declared;
   for (const Attr& a : t.attrs) {
     if (a.name.space == kXmlnsNamespace && !a.name.local.empty()) bind(a.name.local, a.value);
+    copied = copied && a.name.space.empty() && a.name.local != "xmlns" && !a.name.local.empty();
   }
 
+  if (copied) {
+    putSource(t.source);
+    if (t.source.back() != '>') put('>');
+  } else {
+    writeStartTag(t, declared);
+  }
+  open.space = keep(t.name.space);
+  open.local = keep(t.name.local);
+  stack_.push_back(open);
+  return true;
+}
+
+// Spells out the start tag `t`, with xmlns="..." first when `declared`.
+void XmlWriter::writeStartTag(const Token& t, bool declared) {
   put('<');
   put(t.name.local);
   bool inSpace = !t.name.space.empty();
@@ -214,11 +253,6 @@ bool XmlWriter::writeStart(const Token& t, std::string* err) {
     }
   }
   put('>');
-
-  open.space = keep(t.name.space);
-  open.local = keep(t.name.local);
-  stack_.push_back(open);
-  return true;
 }
 
 bool XmlWriter::writeEnd(const Token& t, std::string* err) {
@@ -237,13 +271,31 @@ bool XmlWriter::writeEnd(const Token& t, std::string* err) {
            ">: the innermost open element is <" + std::string(str(open.local)) + ">";
     return false;
   }
-  put("</");
-  put(local);
-  put('>');
+  if (!t.source.empty()) {
+    putSource(t.source);
+  } else {
+    put("</");
+    put(local);
+    put('>');
+  }
+  closeInnermost();
+  return true;
+}
+
+void XmlWriter::openCopied(std::string_view space, std::string_view local) {
+  OpenElement open;
+  open.bindings = bindings_.size();
+  open.arena = arena_.size();
+  open.space = keep(space);
+  open.local = keep(local);
+  stack_.push_back(open);
+}
+
+void XmlWriter::closeInnermost() {
+  const OpenElement& open = stack_.back();
   unbindTo(open.bindings);
   arena_.resize(open.arena);
   stack_.pop_back();
-  return true;
 }
 
 void XmlWriter::writeAttr(std::string_view prefix, std::string_view local, std::string_view value) {

@@ -39,6 +39,13 @@
 // Written again after reading, such output comes back byte for byte: every
 // declaration the writer adds is then found in the source and reused.
 //
+// Copying. Where a token carries a source (xml.h), the writer copies those
+// bytes instead of spelling the token anew, adding the ">" a start tag's
+// source may lack, and only where the source is its form: for a start tag,
+// when no namespace declaration is to be written and no attribute has a
+// namespace. Sources that follow each other in the input are handed on as
+// one piece, so the bytes of a source must stay valid until flush().
+//
 // Refusals (write() returns false, sets *err and writes nothing): an XML
 // declaration (target "xml") after any byte was written; a comment holding
 // "-->"; a processing instruction whose target is not a name or whose
@@ -50,6 +57,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +68,8 @@
 #include "xml/xml.h"
 
 namespace xml {
+
+class XmlReader;
 
 class XmlWriter {
  public:
@@ -79,6 +89,9 @@ class XmlWriter {
   static constexpr size_t kPieceBytes = size_t{64} << 10;
 
  private:
+  friend void copyPlainTokens(XmlReader* reader, XmlWriter* writer,
+                              std::span<const std::string_view> watched);
+
   // Copies of names kept while their element is open, as offsets into
   // arena_ (which may move as it grows).
   struct Span {
@@ -102,11 +115,16 @@ class XmlWriter {
 
   bool writeToken(const Token& t, std::string* err);
   bool writeStart(const Token& t, std::string* err);
+  void writeStartTag(const Token& t, bool declared);
   bool writeEnd(const Token& t, std::string* err);
+  // What writeStart and writeEnd keep of an element, for one that was
+  // written from its source and needs no declaration.
+  void openCopied(std::string_view space, std::string_view local);
+  void closeInnermost();
   void writeAttr(std::string_view prefix, std::string_view local, std::string_view value);
   void writeEscaped(std::string_view s, bool attr);
 
-  std::string_view str(Span s) const { return std::string_view(arena_).substr(s.off, s.len); }
+  std::string_view str(Span s) const { return std::string_view(arena_.data() + s.off, s.len); }
   Span keep(std::string_view s);
   void bind(std::string_view prefix, std::string_view space);
   void unbindTo(size_t count);
@@ -114,25 +132,42 @@ class XmlWriter {
   std::string_view boundPrefix(std::string_view space) const;
   std::string newPrefix(std::string_view space) const;
 
-  // The output: bytes gather in [buffer_, next_) until the sink takes them.
+  // The output: bytes gather in [buffer_, next_) until the sink takes them;
+  // before them, sources still to be copied in [runStart_, runEnd_).
   void put(const char* p, size_t n) {
-    if (static_cast<size_t>(end_ - next_) < n) return putLong(p, n);
-    support::copyBytes(next_, p, n);
-    next_ += n;
+    if (runStart_ != runEnd_) putRun();
+    copy(p, n);
   }
   void put(std::string_view s) { put(s.data(), s.size()); }
   void put(char c) {
-    if (next_ == end_) flush();
+    if (runStart_ != runEnd_) putRun();
+    if (next_ == end_) flushBuffer();
     *next_++ = c;
   }
-  void putLong(const char* p, size_t n);
+  void putSource(std::string_view s) {
+    if (s.data() != runEnd_) {
+      putRun();
+      runStart_ = s.data();
+    }
+    runEnd_ = s.data() + s.size();
+  }
+  void putRun();
+  void copy(const char* p, size_t n) {
+    if (static_cast<size_t>(end_ - next_) < n) return copyLong(p, n);
+    support::copyBytes(next_, p, n);
+    next_ += n;
+  }
+  void copyLong(const char* p, size_t n);
+  void flushBuffer();
   void hand(std::string_view piece);
-  bool wroteAny() const { return handed_ || next_ != buffer_.get(); }
+  bool wroteAny() const { return handed_ || next_ != buffer_.get() || runStart_ != runEnd_; }
 
   support::ByteSink* out_;
   std::unique_ptr<char[]> buffer_;
   char* next_;
   char* end_;
+  const char* runStart_ = nullptr;
+  const char* runEnd_ = nullptr;
   bool handed_ = false;  // bytes were handed to the sink
   bool failed_ = false;  // the sink refused bytes
   std::string arena_;
