@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "support/large_vector.h"
 
 namespace json {
 namespace {
@@ -10,19 +13,142 @@ namespace {
 // Up to this many members, an object out of order is sorted by insertion.
 constexpr size_t kInsertionMax = 32;
 
+// Keys compared by byte value; most keys of a small object differ in their
+// first byte, which spares the call of a full comparison.
+int compareKeys(std::string_view x, std::string_view y) {
+  if (!x.empty() && !y.empty() && x[0] != y[0]) {
+    return static_cast<uint8_t>(x[0]) < static_cast<uint8_t>(y[0]) ? -1 : 1;
+  }
+  return x.compare(y);
+}
+
+// A large object is sorted by eight key bytes at a time, as integers, never
+// by comparing whole keys: the keys of a large object often share a long
+// beginning ("node_modules/..."), which a full comparison would read again
+// at every step, from keys scattered over the whole input.
+//
+// One record per member: `digit` holds the key's bytes [depth, depth + 8),
+// the first in the highest byte, padded with zero bytes past the key's end;
+// `rest` holds how many of the key's bytes remain from `depth` on (capped at
+// 9, meaning "more than eight") above the member's index. Records of keys
+// equal up to `depth` order as their keys do when compared by (digit, rest):
+// a key that ends first has the smaller digit or, where the padding hides
+// the end, the smaller count. Equal digits with a count of 8 or less mean
+// equal keys, which then keep their input order by index; equal digits with
+// the count 9 mean the keys are equal so far and the group is sorted again,
+// eight bytes further on. The top bit of `rest` marks a member whose key a
+// later member repeats: it is left out of the result.
+struct SortRecord {
+  uint64_t digit;
+  uint64_t rest;
+};
+
+constexpr unsigned kCountShift = 56;
+constexpr uint64_t kIndexMask = (uint64_t{1} << kCountShift) - 1;
+constexpr uint64_t kMore = 9;                     // more than eight bytes remain
+constexpr uint64_t kDropped = uint64_t{1} << 63;  // a later member has this key
+constexpr uint64_t kCountMask = uint64_t{0xF} << kCountShift;
+
+// How many records ahead the keys are fetched.
+constexpr size_t kAhead = 8;
+
+uint64_t remainingCount(const SortRecord& r) { return (r.rest & kCountMask) >> kCountShift; }
+
+// Fills `r` for `key` at `depth` (at most the key's length), keeping its index.
+void setDigit(std::string_view key, size_t depth, SortRecord* r) {
+  size_t left = key.size() - depth;
+  size_t take = left < 8 ? left : 8;
+  const auto* p = reinterpret_cast<const uint8_t*>(key.data() + depth);
+  uint64_t digit = 0;
+  for (size_t i = 0; i < take; ++i) digit |= uint64_t{p[i]} << (56 - 8 * i);
+  uint64_t count = left > 8 ? kMore : left;
+  r->digit = digit;
+  r->rest = (r->rest & kIndexMask) | (count << kCountShift);
+}
+
+bool recordLess(const SortRecord& a, const SortRecord& b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 U128;
+  return ((U128{a.digit} << 64) | a.rest) < ((U128{b.digit} << 64) | b.rest);
+#else
+  return a.digit != b.digit ? a.digit < b.digit : a.rest < b.rest;
+#endif
+}
+
+// Orders the `n` members at `first` (n > kInsertionMax) and appends those
+// kept to `store`; see sortMembers.
+size_t sortLarge(const Document& doc, const Member* first, size_t n,
+                 support::ChunkedArray<Member>* store) {
+  support::LargeVector<SortRecord> records(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(Document::text(first[i + kAhead].key).data());
+    records[i].rest = i;
+    setDigit(doc.text(first[i].key), 0, &records[i]);
+  }
+  // The groups still to sort: [begin, end) of `records`, equal in their
+  // keys' first `depth` bytes. Each group comes from a larger one, so there
+  // are never more than n of them waiting.
+  struct Group {
+    size_t begin;
+    size_t end;
+    size_t depth;
+  };
+  std::vector<Group> groups{Group{0, n, 0}};
+  while (!groups.empty()) {
+    Group g = groups.back();
+    groups.pop_back();
+    SortRecord* r = records.data();
+    if (g.depth > 0) {
+      for (size_t i = g.begin; i < g.end; ++i) {
+        if (i + 2 * kAhead < g.end) __builtin_prefetch(&first[r[i + 2 * kAhead].rest & kIndexMask]);
+        if (i + kAhead < g.end) {
+          __builtin_prefetch(Document::text(first[r[i + kAhead].rest & kIndexMask].key).data() +
+                             g.depth);
+        }
+        setDigit(doc.text(first[r[i].rest & kIndexMask].key), g.depth, &r[i]);
+      }
+    }
+    std::sort(r + g.begin, r + g.end, recordLess);
+    for (size_t i = g.begin; i < g.end;) {
+      size_t j = i + 1;
+      if (remainingCount(r[i]) == kMore) {
+        while (j < g.end && r[j].digit == r[i].digit) ++j;  // all with the count 9
+        if (j - i > 1) groups.push_back(Group{i, j, g.depth + 8});
+      } else {
+        // Equal keys lie together in input order; all but the last go.
+        while (j < g.end && r[j].digit == r[i].digit &&
+               remainingCount(r[j]) == remainingCount(r[i])) {
+          r[j - 1].rest |= kDropped;
+          ++j;
+        }
+      }
+      i = j;
+    }
+  }
+  // The kept members, in key order, a batch at a time.
+  constexpr size_t kBatch = 256;
+  Member batch[kBatch];
+  size_t kept = 0;
+  size_t filled = 0;
+  for (const SortRecord& r : records) {
+    if ((r.rest & kDropped) != 0) continue;
+    batch[filled++] = first[r.rest & kIndexMask];
+    if (filled == kBatch) {
+      store->append(batch, filled);
+      kept += filled;
+      filled = 0;
+    }
+  }
+  store->append(batch, filled);
+  return kept + filled;
+}
+
 }  // namespace
 
 size_t sortMembers(const Document& doc, Member* first, size_t n,
                    support::ChunkedArray<Member>* store) {
-  // Keys compared by byte value; most keys of one object differ in their
-  // first byte, which spares the call of a full comparison.
   auto compare = [&doc](const Member& a, const Member& b) {
-    std::string_view x = doc.text(a.key);
-    std::string_view y = doc.text(b.key);
-    if (!x.empty() && !y.empty() && x[0] != y[0]) {
-      return static_cast<uint8_t>(x[0]) < static_cast<uint8_t>(y[0]) ? -1 : 1;
-    }
-    return x.compare(y);
+    return compareKeys(doc.text(a.key), doc.text(b.key));
   };
   size_t i = 1;
   while (i < n && compare(first[i - 1], first[i]) < 0) ++i;
@@ -30,22 +156,17 @@ size_t sortMembers(const Document& doc, Member* first, size_t n,
     store->append(first, n);
     return n;
   }
-  if (n > kInsertionMax) {
-    // A merge sort: stable, as the last member of a key must stay last.
-    std::stable_sort(first, first + n,
-                     [&compare](const Member& a, const Member& b) { return compare(a, b) < 0; });
-  } else {
-    // Insertion sort from the first member out of order: stable, and cheap
-    // for the few members of an ordinary object.
-    for (; i < n; ++i) {
-      Member m = first[i];
-      size_t j = i;
-      while (j > 0 && compare(first[j - 1], m) > 0) {
-        first[j] = first[j - 1];
-        --j;
-      }
-      first[j] = m;
+  if (n > kInsertionMax) return sortLarge(doc, first, n, store);
+  // Insertion sort from the first member out of order: stable, and cheap
+  // for the few members of an ordinary object.
+  for (; i < n; ++i) {
+    Member m = first[i];
+    size_t j = i;
+    while (j > 0 && compare(first[j - 1], m) > 0) {
+      first[j] = first[j - 1];
+      --j;
     }
+    first[j] = m;
   }
   size_t kept = 0;
   for (size_t k = 0; k < n; ++k) {

@@ -482,4 +482,36 @@ TEST(JsonTest, LargeObjectsAgreeWithMapModel) {
   EXPECT_EQ(out, "{\"a\":" + mixed.canonical + ",\"b\":" + shared.canonical + "}");
 }
 
+// Keys of up to 20 bytes from 'a', 'b' and NUL: many are equal, prefixes of
+// one another or equal but for trailing NUL bytes, at every length around
+// the eight-byte steps in which large objects are sorted. Objects of many
+// sizes, with the members' order and last-wins checked against a map filled
+// in document order.
+TEST(JsonTest, ObjectsOfShortAlphabetKeysAgreeWithMapModel) {
+  std::mt19937 rng(11);
+  for (int size : {2, 5, 31, 32, 33, 40, 200, 3000}) {
+    for (int round = 0; round < 20; ++round) {
+      std::map<std::string, int> model;
+      std::string in = "{";
+      for (int i = 0; i < size; ++i) {
+        std::string key(rng() % 21, 'a');
+        for (char& c : key) c = "ab\0"[rng() % 3];
+        model[key] = i;
+        in += i > 0 ? ",\"" : "\"";
+        for (char c : key) in += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+        in += "\":" + std::to_string(i);
+      }
+      in += "}";
+      std::string expected = "{";
+      for (const auto& [key, value] : model) {
+        expected += expected.size() > 1 ? ",\"" : "\"";
+        for (char c : key) expected += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+        expected += "\":" + std::to_string(value);
+      }
+      expected += "}";
+      ASSERT_EQ(roundTrip(in), expected) << "size " << size << " round " << round;
+    }
+  }
+}
+
 }  // namespace
