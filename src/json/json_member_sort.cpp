@@ -143,38 +143,74 @@ size_t sortLarge(const Document& doc, const Member* first, size_t n,
   return kept + filled;
 }
 
-}  // namespace
+// The order of the keys of the records `a` and `b` made at depth 0 for
+// members of `first`: negative, zero (equal keys) or positive. Most keys of
+// a small object differ in their first eight bytes; only longer keys that
+// agree there are compared further.
+int compareRecords(const Document& doc, const Member* first, const SortRecord& a,
+                   const SortRecord& b) {
+  if (a.digit != b.digit) return a.digit < b.digit ? -1 : 1;
+  uint64_t ca = remainingCount(a);
+  uint64_t cb = remainingCount(b);
+  if (ca != cb) return ca < cb ? -1 : 1;
+  if (ca != kMore) return 0;
+  std::string_view x = doc.text(first[a.rest & kIndexMask].key).substr(8);
+  std::string_view y = doc.text(first[b.rest & kIndexMask].key).substr(8);
+  return x.compare(y);
+}
 
-size_t sortMembers(const Document& doc, Member* first, size_t n,
-                   support::ChunkedArray<Member>* store) {
-  auto compare = [&doc](const Member& a, const Member& b) {
-    return compareKeys(doc.text(a.key), doc.text(b.key));
-  };
+// Orders the `n` members at `first` (1 < n <= kInsertionMax) by insertion,
+// which is stable and cheap for the few members of an ordinary object, and
+// appends those kept to `store`; see sortMembers.
+size_t sortSmall(const Document& doc, const Member* first, size_t n,
+                 support::ChunkedArray<Member>* store) {
+  SortRecord r[kInsertionMax];
+  for (size_t k = 0; k < n; ++k) {
+    r[k].rest = k;
+    setDigit(doc.text(first[k].key), 0, &r[k]);
+  }
   size_t i = 1;
-  while (i < n && compare(first[i - 1], first[i]) < 0) ++i;
+  while (i < n && compareRecords(doc, first, r[i - 1], r[i]) < 0) ++i;
   if (i >= n) {  // already in order, no key repeated
     store->append(first, n);
     return n;
   }
-  if (n > kInsertionMax) return sortLarge(doc, first, n, store);
-  // Insertion sort from the first member out of order: stable, and cheap
-  // for the few members of an ordinary object.
   for (; i < n; ++i) {
-    Member m = first[i];
+    SortRecord m = r[i];
     size_t j = i;
-    while (j > 0 && compare(first[j - 1], m) > 0) {
-      first[j] = first[j - 1];
+    while (j > 0 && compareRecords(doc, first, r[j - 1], m) > 0) {
+      r[j] = r[j - 1];
       --j;
     }
-    first[j] = m;
+    r[j] = m;
   }
-  size_t kept = 0;
+  Member kept[kInsertionMax];
+  size_t count = 0;
   for (size_t k = 0; k < n; ++k) {
-    if (k + 1 < n && compare(first[k], first[k + 1]) == 0) continue;  // a later one wins
-    first[kept++] = first[k];
+    // Of equal keys, now side by side in input order, the last one wins.
+    if (k + 1 < n && compareRecords(doc, first, r[k], r[k + 1]) == 0) continue;
+    kept[count++] = first[r[k].rest & kIndexMask];
   }
-  store->append(first, kept);
-  return kept;
+  store->append(kept, count);
+  return count;
+}
+
+}  // namespace
+
+size_t sortMembers(const Document& doc, Member* first, size_t n,
+                   support::ChunkedArray<Member>* store) {
+  if (n <= 1) {
+    store->append(first, n);
+    return n;
+  }
+  if (n <= kInsertionMax) return sortSmall(doc, first, n, store);
+  size_t i = 1;
+  while (i < n && compareKeys(doc.text(first[i - 1].key), doc.text(first[i].key)) < 0) ++i;
+  if (i >= n) {  // already in order, no key repeated
+    store->append(first, n);
+    return n;
+  }
+  return sortLarge(doc, first, n, store);
 }
 
 }  // namespace json

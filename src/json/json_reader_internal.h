@@ -48,13 +48,24 @@ class JsonReader {
   // the closing quote, or nullptr with `*err` set. `*special` gets whether
   // the string holds an escape (bit 0) or a byte of 0x80 and above (bit 1).
   const char* scanString(const char* p, unsigned* special, std::string* err) const;
+  // The rest of scanString from `s`, the first byte that is not plain;
+  // `high` tells whether a byte of 0x80 or above was skipped before it.
+  const char* scanStringTail(const uint8_t* s, bool high, unsigned* special,
+                             std::string* err) const;
   // Scans the number that starts at `p`; returns the byte after it, or
   // nullptr with `*err` set.
   const char* scanNumber(const char* p, std::string* err) const;
   // Checks the literal `word` at `p`; returns the byte after it or nullptr.
   const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
 
-  Value makeText(const char* body, const char* bodyEnd, unsigned special);
+  // The text [body, bodyEnd) of a string that scanString found `special`.
+  // A plain one (ASCII, no escape) points into the input as it stands.
+  Value makeText(const char* body, const char* bodyEnd, unsigned special) {
+    if (special != 0) return makeSpecialText(body, bodyEnd, special);
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body),
+                       static_cast<size_t>(bodyEnd - body), Value::kValidUtf8);
+  }
+  Value makeSpecialText(const char* body, const char* bodyEnd, unsigned special);
   char* decodeInto(const uint8_t* p, const uint8_t* e, char* out);
   Value makeNumber(const char* p, const char* e);
 
