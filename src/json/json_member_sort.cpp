@@ -1,7 +1,9 @@
 #include "json/json_member_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -54,13 +56,37 @@ constexpr size_t kAhead = 8;
 
 uint64_t remainingCount(const SortRecord& r) { return (r.rest & kCountMask) >> kCountShift; }
 
-// Fills `r` for `key` at `depth` (at most the key's length), keeping its index.
-void setDigit(std::string_view key, size_t depth, SortRecord* r) {
-  size_t left = key.size() - depth;
+// The eight bytes at `p` as an integer, the first in the highest byte.
+uint64_t loadBigEndian(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+    w = __builtin_bswap64(w);
+#else
+    uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((w >> (8 * i)) & 0xFF);
+    w = swapped;
+#endif
+  }
+  return w;
+}
+
+// Fills `r` for the member key `key` of `doc` at `depth` (at most the key's
+// length), keeping its index.
+void setDigit(const Document& doc, const Value& key, size_t depth, SortRecord* r) {
+  std::string_view text = doc.text(key);
+  size_t left = text.size() - depth;
   size_t take = left < 8 ? left : 8;
-  const auto* p = reinterpret_cast<const uint8_t*>(key.data() + depth);
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data() + depth);
   uint64_t digit = 0;
-  for (size_t i = 0; i < take; ++i) digit |= uint64_t{p[i]} << (56 - 8 * i);
+  if (doc.readableEnd(key) - reinterpret_cast<const char*>(p) >= 8) {
+    // One load; the bytes past the key's end are cleared.
+    digit = loadBigEndian(p);
+    if (take < 8) digit &= ~(~uint64_t{0} >> (8 * take));
+  } else {
+    for (size_t i = 0; i < take; ++i) digit |= uint64_t{p[i]} << (56 - 8 * i);
+  }
   uint64_t count = left > 8 ? kMore : left;
   r->digit = digit;
   r->rest = (r->rest & kIndexMask) | (count << kCountShift);
@@ -83,7 +109,7 @@ size_t sortLarge(const Document& doc, const Member* first, size_t n,
   for (size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(Document::text(first[i + kAhead].key).data());
     records[i].rest = i;
-    setDigit(doc.text(first[i].key), 0, &records[i]);
+    setDigit(doc, first[i].key, 0, &records[i]);
   }
   // The groups still to sort: [begin, end) of `records`, equal in their
   // keys' first `depth` bytes. Each group comes from a larger one, so there
@@ -105,7 +131,7 @@ size_t sortLarge(const Document& doc, const Member* first, size_t n,
           __builtin_prefetch(Document::text(first[r[i + kAhead].rest & kIndexMask].key).data() +
                              g.depth);
         }
-        setDigit(doc.text(first[r[i].rest & kIndexMask].key), g.depth, &r[i]);
+        setDigit(doc, first[r[i].rest & kIndexMask].key, g.depth, &r[i]);
       }
     }
     std::sort(r + g.begin, r + g.end, recordLess);
@@ -167,7 +193,7 @@ size_t sortSmall(const Document& doc, const Member* first, size_t n,
   SortRecord r[kInsertionMax];
   for (size_t k = 0; k < n; ++k) {
     r[k].rest = k;
-    setDigit(doc.text(first[k].key), 0, &r[k]);
+    setDigit(doc, first[k].key, 0, &r[k]);
   }
   size_t i = 1;
   while (i < n && compareRecords(doc, first, r[i - 1], r[i]) < 0) ++i;
