@@ -109,6 +109,33 @@ TEST(JsonTest, Strings) {
   for (const Case& c : kCases) EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
 }
 
+// Texts of up to seventeen bytes, with the input going on past them (so
+// that sixteen bytes can be loaded at once) or ending right after them,
+// plain or with one byte to escape at each place.
+TEST(JsonTest, ShortTextsAtEveryLengthAndStop) {
+  static const Case kStops[] = {
+      {"<", "\\u003c"},         {"\\\"", "\\\""},
+      {"\\u0001", "\\u0001"},   {"\xE2\x80\xA8", "\\u2028"},
+      {"\xC3\xA9", "\xC3\xA9"},
+  };
+  const std::string tail = ",\"t\":\"" + std::string(40, 'x') + "\"}";
+  for (size_t length = 0; length <= 17; ++length) {
+    for (const std::string& after : {std::string("}"), tail}) {
+      std::string plain(length, 'a');
+      EXPECT_EQ(roundTrip("{\"s\":\"" + plain + "\"" + after), "{\"s\":\"" + plain + "\"" + after)
+          << length;
+      for (size_t at = 0; at < length; ++at) {
+        for (const Case& c : kStops) {
+          std::string in = plain.substr(0, at) + c.in + plain.substr(at + 1);
+          std::string out = plain.substr(0, at) + c.out + plain.substr(at + 1);
+          EXPECT_EQ(roundTrip("{\"s\":\"" + in + "\"" + after), "{\"s\":\"" + out + "\"" + after)
+              << in;
+        }
+      }
+    }
+  }
+}
+
 // A text of megabytes is written in pieces and handed on in buffers; every
 // kind of byte must come out right across those boundaries.
 TEST(JsonTest, LongTextsCrossPieceBoundaries) {
