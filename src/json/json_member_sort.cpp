@@ -134,7 +134,10 @@ size_t sortLarge(const Document& doc, const Member* first, size_t n,
         setDigit(doc, first[r[i].rest & kIndexMask].key, g.depth, &r[i]);
       }
     }
-    std::sort(r + g.begin, r + g.end, recordLess);
+    // Often already in order: a key that comes first and then keys alike in
+    // their first bytes, in input order.
+    if (!std::is_sorted(r + g.begin, r + g.end, recordLess))
+      std::sort(r + g.begin, r + g.end, recordLess);
     for (size_t i = g.begin; i < g.end;) {
       size_t j = i + 1;
       if (remainingCount(r[i]) == kMore) {
