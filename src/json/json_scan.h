@@ -60,7 +60,14 @@ inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) 
   return s;
 }
 
-inline bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// Space, line feed, carriage return and tab: one comparison and one bit
+// test rather than four comparisons.
+inline bool isBlank(char c) {
+  constexpr uint64_t kBlanks =
+      (uint64_t{1} << ' ') | (uint64_t{1} << '\n') | (uint64_t{1} << '\r') | (uint64_t{1} << '\t');
+  auto b = static_cast<uint8_t>(c);
+  return b <= ' ' && ((kBlanks >> b) & 1) != 0;
+}
 
 // Skips the blanks (space, line feed, carriage return, tab) from `p` on;
 // returns the first other byte, or `e`. Most calls skip nothing or a byte or

@@ -266,7 +266,9 @@ class Encoder {
         child = &doc_.element(f.container, f.next);
       }
       ++f.next;
-      if (!emit(*child)) return false;  // may push a frame; `f` is not used after this
+      // Texts, the most common children, are written here; the other kinds
+      // in emit, which may push a frame (`f` is not used after it).
+      if (!(child->kind() == Kind::kString ? putString(*child) : emit(*child))) return false;
     }
     return true;
   }
