@@ -351,10 +351,8 @@ Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigne
     // No escapes: the bytes can stay where they are if they are valid UTF-8.
     const uint8_t* q = p;
     while (q < e) {
-      if (*q < 0x80) {
-        ++q;
-        continue;
-      }
+      q = scan::skipAscii(q, e);  // no escapes here: stops only at 0x80 and above
+      if (q == e) break;
       size_t n = text::utf8SequenceLength(q, e);
       if (n == 0) break;
       q += n;
@@ -387,7 +385,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out) {
   };
   while (p < e) {
     const uint8_t* run = p;
-    while (p < e && *p < 0x80 && *p != '\\') ++p;
+    p = scan::skipAscii(p, e);
     std::memcpy(out, run, static_cast<size_t>(p - run));
     out += p - run;
     if (p == e) break;
