@@ -62,11 +62,10 @@ bool parseNumber(std::string_view literal, double* out) {
   const char* e = p + literal.size();
   bool negative = *p == '-';
   const char* digits = negative ? p + 1 : p;
-  bool shortInteger = e - digits <= 19;
+  bool shortInteger = e - digits <= 15;
   for (const char* q = digits; q < e && shortInteger; ++q) shortInteger = isDigit(*q);
   if (shortInteger) {
-    // Up to 19 digits an integer is exact in 64 bits, and converting that to
-    // a double rounds once, to the nearest (ties to even), as it must.
+    // Up to 15 digits an integer is exact in a double: no rounding to do.
     uint64_t v = 0;
     for (const char* q = digits; q < e; ++q) v = v * 10 + static_cast<uint64_t>(*q - '0');
     double d = static_cast<double>(v);

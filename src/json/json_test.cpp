@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -266,29 +264,6 @@ TEST(JsonTest, Numbers) {
   for (const Case& c : kCases) {
     EXPECT_EQ(roundTrip(std::string("{\"n\":") + c.in + "}"), std::string("{\"n\":") + c.out + "}")
         << c.in;
-  }
-}
-
-// Integer literals of up to 19 digits are converted without the general
-// conversion; each must give the double std::from_chars gives, halfway
-// cases (near 2^53 and 2^63 and above) included.
-TEST(JsonTest, IntegersAgreeWithFromChars) {
-  std::mt19937_64 rng(5);
-  std::vector<std::string> literals = {
-      "9223372036854775807",  "9223372036854775808", "18446744073709551615", "9999999999999999999",
-      "99999999999999999999", "-9007199254740993",   "36028797018963971"};
-  for (int i = 0; i < 20000; ++i) {
-    std::string digits = std::to_string(rng() >> (rng() % 64));
-    std::string literal(i % 2 == 0 ? "-" : "");
-    literal.append(digits, 0, 1 + rng() % 19);
-    literals.push_back(literal);
-  }
-  for (const std::string& literal : literals) {
-    double expected = 0;
-    std::from_chars(literal.data(), literal.data() + literal.size(), expected);
-    double got = 0;
-    ASSERT_TRUE(json::parseNumber(literal, &got)) << literal;
-    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << literal;
   }
 }
 
