@@ -74,7 +74,7 @@ uint64_t loadBigEndian(const uint8_t* p) {
 
 // Fills `r` for the member key `key` of `doc` at `depth` (at most the key's
 // length), keeping its index.
-void setDigit(const Document& doc, const Value& key, size_t depth, SortRecord* r) {
+inline void setDigit(const Document& doc, const Value& key, size_t depth, SortRecord* r) {
   std::string_view text = doc.text(key);
   size_t left = text.size() - depth;
   size_t take = left < 8 ? left : 8;
