@@ -137,6 +137,24 @@ bool JsonReader::read(std::string* err) {
   return true;
 }
 
+// The common string, plain bytes up to the closing quote, is scanned here,
+// inline in the parse loop; escapes and errors go on in scanStringTail.
+inline const char* JsonReader::scanString(const char* p, unsigned* special,
+                                          std::string* err) const {
+  const uint8_t* e = reinterpret_cast<const uint8_t*>(end_);
+  // The input is read once, front to back; asking for the bytes a little
+  // ahead keeps the reads from waiting on memory at every new page. (A
+  // prefetch past the end of the input is harmless: it never faults.)
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + kReadAhead));
+  bool high = false;  // a byte of 0x80 or above was skipped
+  const uint8_t* s = scan::skipPlain(reinterpret_cast<const uint8_t*>(p + 1), e, &high);
+  if (s != e && *s == '"') {
+    *special = high ? 2U : 0U;
+    return reinterpret_cast<const char*>(s + 1);
+  }
+  return scanStringTail(s, high, special, err);
+}
+
 template <bool kBuild>
 bool JsonReader::parse(const char* p, std::string* err) {
   // Each label is one place of the grammar; `p` stands on the next byte to
@@ -236,17 +254,11 @@ after_value:
   }
 }
 
-const char* JsonReader::scanString(const char* p, unsigned* special, std::string* err) const {
-  const uint8_t* s = reinterpret_cast<const uint8_t*>(p + 1);
+const char* JsonReader::scanStringTail(const uint8_t* s, bool high, unsigned* special,
+                                       std::string* err) const {
   const uint8_t* e = reinterpret_cast<const uint8_t*>(end_);
-  // The input is read once, front to back; asking for the bytes a little
-  // ahead keeps the reads from waiting on memory at every new page. (A
-  // prefetch past the end of the input is harmless: it never faults.)
-  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + kReadAhead));
-  bool high = false;  // a byte of 0x80 or above was skipped
   unsigned escapes = 0;
   for (;;) {
-    s = scan::skipPlain(s, e, &high);
     if (s == e) return endOfInput(err), nullptr;
     uint8_t c = *s;
     if (c == '"') break;
@@ -279,6 +291,7 @@ const char* JsonReader::scanString(const char* p, unsigned* special, std::string
         default:
           return syntaxError(at, "in string escape code", err), nullptr;
       }
+      s = scan::skipPlain(s, e, &high);
       continue;
     }
     syntaxError(reinterpret_cast<const char*>(s), "in string literal", err);
@@ -340,10 +353,8 @@ Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigne
     // No escapes: the bytes can stay where they are if they are valid UTF-8.
     const uint8_t* q = p;
     while (q < e) {
-      if (*q < 0x80) {
-        ++q;
-        continue;
-      }
+      q = scan::skipAscii(q, e);  // no escapes here: stops only at 0x80 and above
+      if (q == e) break;
       size_t n = text::utf8SequenceLength(q, e);
       if (n == 0) break;
       q += n;
@@ -398,7 +409,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, cons
   };
   while (p < e) {
     const uint8_t* run = p;
-    while (p < e && *p < 0x80 && *p != '\\') ++p;
+    p = scan::skipAscii(p, e);
     std::memmove(out, run, static_cast<size_t>(p - run));
     out += p - run;
     if (p == e) break;

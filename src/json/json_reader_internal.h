@@ -49,6 +49,10 @@ class JsonReader {
   // the closing quote, or nullptr with `*err` set. `*special` gets whether
   // the string holds an escape (bit 0) or a byte of 0x80 and above (bit 1).
   const char* scanString(const char* p, unsigned* special, std::string* err) const;
+  // The rest of scanString from `s`, the first byte that is not plain;
+  // `high` tells whether a byte of 0x80 or above was skipped before it.
+  const char* scanStringTail(const uint8_t* s, bool high, unsigned* special,
+                             std::string* err) const;
   // Scans the number that starts at `p`; returns the byte after it, or
   // nullptr with `*err` set.
   const char* scanNumber(const char* p, std::string* err) const;

@@ -60,7 +60,31 @@ inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) 
   return s;
 }
 
-inline bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// Space, line feed, carriage return and tab: one comparison and one bit
+// test rather than four comparisons.
+// The bytes a decoded text copies as they are: below 0x80 except '\\'.
+// Returns the first byte in [s, e) that is not one of them, or `e`.
+inline const uint8_t* skipAscii(const uint8_t* s, const uint8_t* e) {
+#if defined(__SSE2__)
+  const __m128i slash = _mm_set1_epi8('\\');
+  while (e - s >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(v)) |
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)));
+    if (stops != 0) return s + std::countr_zero(stops);
+    s += 16;
+  }
+#endif
+  while (s < e && *s < 0x80 && *s != '\\') ++s;
+  return s;
+}
+
+inline bool isBlank(char c) {
+  constexpr uint64_t kBlanks =
+      (uint64_t{1} << ' ') | (uint64_t{1} << '\n') | (uint64_t{1} << '\r') | (uint64_t{1} << '\t');
+  auto b = static_cast<uint8_t>(c);
+  return b <= ' ' && ((kBlanks >> b) & 1) != 0;
+}
 
 // Skips the blanks (space, line feed, carriage return, tab) from `p` on;
 // returns the first other byte, or `e`. Most calls skip nothing or a byte or

@@ -113,6 +113,33 @@ TEST(JsonTest, Strings) {
   for (const Case& c : kCases) EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
 }
 
+// Texts of up to seventeen bytes, with the input going on past them (so
+// that sixteen bytes can be loaded at once) or ending right after them,
+// plain or with one byte to escape at each place.
+TEST(JsonTest, ShortTextsAtEveryLengthAndStop) {
+  static const Case kStops[] = {
+      {"<", "\\u003c"},         {"\\\"", "\\\""},
+      {"\\u0001", "\\u0001"},   {"\xE2\x80\xA8", "\\u2028"},
+      {"\xC3\xA9", "\xC3\xA9"},
+  };
+  const std::string tail = ",\"t\":\"" + std::string(40, 'x') + "\"}";
+  for (size_t length = 0; length <= 17; ++length) {
+    for (const std::string& after : {std::string("}"), tail}) {
+      std::string plain(length, 'a');
+      EXPECT_EQ(roundTrip("{\"s\":\"" + plain + "\"" + after), "{\"s\":\"" + plain + "\"" + after)
+          << length;
+      for (size_t at = 0; at < length; ++at) {
+        for (const Case& c : kStops) {
+          std::string in = plain.substr(0, at) + c.in + plain.substr(at + 1);
+          std::string out = plain.substr(0, at) + c.out + plain.substr(at + 1);
+          EXPECT_EQ(roundTrip("{\"s\":\"" + in + "\"" + after), "{\"s\":\"" + out + "\"" + after)
+              << in;
+        }
+      }
+    }
+  }
+}
+
 // A text of megabytes is written in pieces and handed on in buffers; every
 // kind of byte must come out right across those boundaries.
 TEST(JsonTest, LongTextsCrossPieceBoundaries) {
@@ -509,6 +536,38 @@ TEST(JsonTest, LargeObjectsAgreeWithMapModel) {
   std::string out;
   ASSERT_TRUE(json::writeJson(doc, &out, &err)) << err;
   EXPECT_EQ(out, "{\"a\":" + mixed.canonical + ",\"b\":" + shared.canonical + "}");
+}
+
+// Keys of up to 20 bytes from 'a', 'b' and NUL: many are equal, prefixes of
+// one another or equal but for trailing NUL bytes, at every length around
+// the eight-byte steps in which large objects are sorted. Objects of many
+// sizes, with the members' order and last-wins checked against a map filled
+// in document order.
+TEST(JsonTest, ObjectsOfShortAlphabetKeysAgreeWithMapModel) {
+  std::mt19937 rng(11);
+  for (int size : {2, 5, 31, 32, 33, 40, 200, 3000}) {
+    for (int round = 0; round < 20; ++round) {
+      std::map<std::string, int> model;
+      std::string in = "{";
+      for (int i = 0; i < size; ++i) {
+        std::string key(rng() % 21, 'a');
+        for (char& c : key) c = "ab\0"[rng() % 3];
+        model[key] = i;
+        in += i > 0 ? ",\"" : "\"";
+        for (char c : key) in += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+        in += "\":" + std::to_string(i);
+      }
+      in += "}";
+      std::string expected = "{";
+      for (const auto& [key, value] : model) {
+        expected += expected.size() > 1 ? ",\"" : "\"";
+        for (char c : key) expected += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+        expected += "\":" + std::to_string(value);
+      }
+      expected += "}";
+      ASSERT_EQ(roundTrip(in), expected) << "size " << size << " round " << round;
+    }
+  }
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ class Output {
   // A buffer from the heap, of which only the pages written are ever
   // touched: a small output costs little, and a large one reuses it.
   explicit Output(support::ByteSink& sink)
-      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
+      : sink_(sink),
+        buffer_(new char[kBufferBytes]),
+        next_(buffer_.get()),
         end_(buffer_.get() + kBufferBytes) {}
 
   static constexpr size_t kBufferBytes = size_t{256} << 10;
@@ -89,8 +91,7 @@ static_assert(kPieceRoom <= Output::kBufferBytes);
 // and 32 more. (`readable` is used only where SSE2 is, as on x64; not on
 // arm64.)
 const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t* e,
-                            [[maybe_unused]] const uint8_t* readable, bool valid,
-                            char** out) {
+                            [[maybe_unused]] const uint8_t* readable, bool valid, char** out) {
   char* o = *out;
   while (p < stop) {
 #if defined(__SSE2__)
@@ -266,7 +267,9 @@ class Encoder {
         child = &doc_.element(f.container, f.next);
       }
       ++f.next;
-      if (!emit(*child)) return false;  // may push a frame; `f` is not used after this
+      // Texts, the most common children, are written here; the other kinds
+      // in emit, which may push a frame (`f` is not used after it).
+      if (!(child->kind() == Kind::kString ? putString(*child) : emit(*child))) return false;
     }
     return true;
   }
@@ -277,7 +280,27 @@ class Encoder {
   static constexpr size_t kStepRoom = kMaxNumberText + 8;
 
   bool putString(const Value& v) {
-    return putText(doc_.text(v), (v.meta & Value::kValidUtf8) != 0, doc_.readableEnd(v), &out_);
+    std::string_view s = doc_.text(v);
+    bool valid = (v.meta & Value::kValidUtf8) != 0;
+    const char* readable = doc_.readableEnd(v);
+#if defined(__SSE2__)
+    // A text of up to sixteen bytes (most keys, many values) is loaded as
+    // one block; when none of its bytes needs an escape it is stored whole
+    // between its quotes, without the piece loop of putText.
+    if (s.size() <= 16 && readable - s.data() >= 16 && out_.room(18)) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
+      unsigned inText = (1U << s.size()) - 1;
+      if ((scan::writerStops(block, !valid) & inText) == 0) {
+        char* o = out_.next();
+        o[0] = '"';
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 1), block);
+        o[1 + s.size()] = '"';
+        out_.advance(o + 2 + s.size());
+        return true;
+      }
+    }
+#endif
+    return putText(s, valid, readable, &out_);
   }
 
   // Writes a scalar whole, or opens a container and pushes its frame. Every
