@@ -15,8 +15,9 @@ namespace {
 // Up to this many members, an object out of order is sorted by insertion.
 constexpr size_t kInsertionMax = 32;
 
-// Keys compared by byte value; most keys of a small object differ in their
-// first byte, which spares the call of a full comparison.
+// Keys compared by byte value, for the check that a large object is in
+// order already; most neighbours differ in their first byte, which spares
+// the call of a full comparison.
 int compareKeys(std::string_view x, std::string_view y) {
   if (!x.empty() && !y.empty() && x[0] != y[0]) {
     return static_cast<uint8_t>(x[0]) < static_cast<uint8_t>(y[0]) ? -1 : 1;

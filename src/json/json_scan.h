@@ -60,8 +60,6 @@ inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) 
   return s;
 }
 
-// Space, line feed, carriage return and tab: one comparison and one bit
-// test rather than four comparisons.
 // The bytes a decoded text copies as they are: below 0x80 except '\\'.
 // Returns the first byte in [s, e) that is not one of them, or `e`.
 inline const uint8_t* skipAscii(const uint8_t* s, const uint8_t* e) {
@@ -79,6 +77,8 @@ inline const uint8_t* skipAscii(const uint8_t* s, const uint8_t* e) {
   return s;
 }
 
+// Space, line feed, carriage return and tab: one comparison and one bit
+// test rather than four comparisons.
 inline bool isBlank(char c) {
   constexpr uint64_t kBlanks =
       (uint64_t{1} << ' ') | (uint64_t{1} << '\n') | (uint64_t{1} << '\r') | (uint64_t{1} << '\t');

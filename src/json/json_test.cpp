@@ -123,17 +123,25 @@ TEST(JsonTest, ShortTextsAtEveryLengthAndStop) {
       {"\xC3\xA9", "\xC3\xA9"},
   };
   const std::string tail = ",\"t\":\"" + std::string(40, 'x') + "\"}";
+  // The document {"s":"TEXT" followed by `after`.
+  auto document = [](const std::string& text, const std::string& after) {
+    std::string d = "{\"s\":\"";
+    d += text;
+    d += '"';
+    d += after;
+    return d;
+  };
   for (size_t length = 0; length <= 17; ++length) {
     for (const std::string& after : {std::string("}"), tail}) {
       std::string plain(length, 'a');
-      EXPECT_EQ(roundTrip("{\"s\":\"" + plain + "\"" + after), "{\"s\":\"" + plain + "\"" + after)
-          << length;
+      EXPECT_EQ(roundTrip(document(plain, after)), document(plain, after)) << length;
       for (size_t at = 0; at < length; ++at) {
         for (const Case& c : kStops) {
-          std::string in = plain.substr(0, at) + c.in + plain.substr(at + 1);
-          std::string out = plain.substr(0, at) + c.out + plain.substr(at + 1);
-          EXPECT_EQ(roundTrip("{\"s\":\"" + in + "\"" + after), "{\"s\":\"" + out + "\"" + after)
-              << in;
+          std::string in = plain;
+          in.replace(at, 1, c.in);
+          std::string out = plain;
+          out.replace(at, 1, c.out);
+          EXPECT_EQ(roundTrip(document(in, after)), document(out, after)) << in;
         }
       }
     }

@@ -26,9 +26,7 @@ class Output {
   // A buffer from the heap, of which only the pages written are ever
   // touched: a small output costs little, and a large one reuses it.
   explicit Output(support::ByteSink& sink)
-      : sink_(sink),
-        buffer_(new char[kBufferBytes]),
-        next_(buffer_.get()),
+      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
         end_(buffer_.get() + kBufferBytes) {}
 
   static constexpr size_t kBufferBytes = size_t{256} << 10;
@@ -91,7 +89,8 @@ static_assert(kPieceRoom <= Output::kBufferBytes);
 // and 32 more. (`readable` is used only where SSE2 is, as on x64; not on
 // arm64.)
 const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t* e,
-                            [[maybe_unused]] const uint8_t* readable, bool valid, char** out) {
+                            [[maybe_unused]] const uint8_t* readable, bool valid,
+                            char** out) {
   char* o = *out;
   while (p < stop) {
 #if defined(__SSE2__)
