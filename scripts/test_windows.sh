@@ -20,7 +20,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== wine: creating $WINEPREFIX"
-  "$wine" wineboot --init >/dev/null 2>&1
+  # Wine's own set-up has once been seen to stop half way (status 53, an
+  # empty system32); a second try from scratch is all it needs.
+  if ! "$wine" wineboot --init >/dev/null 2>&1; then
+    echo "wine: creating the configuration failed; trying once more" >&2
+    "$wineserver" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    "$wine" wineboot --init >/dev/null 2>&1
+  fi
 fi
 # One persistent wine server for the whole run: a server that stops when
 # idle makes every case start it again with wine's services, several seconds
