@@ -12,7 +12,7 @@
 namespace json {
 namespace {
 
-// Up to this many members, an object out of order is sorted by insertion.
+// Up to this many members, an object is sorted by insertion.
 constexpr size_t kInsertionMax = 32;
 
 // Keys compared by byte value, for the check that a large object is in
@@ -73,29 +73,34 @@ uint64_t loadBigEndian(const uint8_t* p) {
   return w;
 }
 
-// How far the bytes of the key of `m` may be read past its end: to the end
-// of the input for a key inside it.
-inline const char* keyReadableEnd(const Document& doc, const Member& m) {
-  return doc.readableEnd(doc.keyText(m));
+// The key bytes [depth, depth + 8) of `m`, a member of `doc`, as an integer
+// (the first in the highest byte, zero bytes past the key's end); `*count`
+// gets how many key bytes remain from `depth` (at most the key's length) on,
+// capped at kMore. A key of eight bytes or more is read with one load from
+// its own bytes; a shorter one with one load too where the bytes after it
+// may be read (the rest of the input), else byte by byte.
+inline uint64_t keyDigit(const Document& doc, const Member& m, size_t depth, uint64_t* count) {
+  std::string_view text = doc.key(m);
+  size_t left = text.size() - depth;
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data() + depth);
+  if (left >= 8) {
+    *count = left > 8 ? kMore : 8;
+    return loadBigEndian(p);
+  }
+  *count = left;
+  if (doc.readableEnd(doc.keyText(m)) - reinterpret_cast<const char*>(p) >= 8) {
+    return loadBigEndian(p) & ~(~uint64_t{0} >> (8 * left));
+  }
+  uint64_t digit = 0;
+  for (size_t i = 0; i < left; ++i) digit |= uint64_t{p[i]} << (56 - 8 * i);
+  return digit;
 }
 
 // Fills `r` for the key of the member `m` of `doc` at `depth` (at most the
 // key's length), keeping its index.
 inline void setDigit(const Document& doc, const Member& m, size_t depth, SortRecord* r) {
-  std::string_view text = doc.key(m);
-  size_t left = text.size() - depth;
-  size_t take = left < 8 ? left : 8;
-  const auto* p = reinterpret_cast<const uint8_t*>(text.data() + depth);
-  uint64_t digit = 0;
-  if (keyReadableEnd(doc, m) - reinterpret_cast<const char*>(p) >= 8) {
-    // One load; the bytes past the key's end are cleared.
-    digit = loadBigEndian(p);
-    if (take < 8) digit &= ~(~uint64_t{0} >> (8 * take));
-  } else {
-    for (size_t i = 0; i < take; ++i) digit |= uint64_t{p[i]} << (56 - 8 * i);
-  }
-  uint64_t count = left > 8 ? kMore : left;
-  r->digit = digit;
+  uint64_t count = 0;
+  r->digit = keyDigit(doc, m, depth, &count);
   r->rest = (r->rest & kIndexMask) | (count << kCountShift);
 }
 
@@ -134,8 +139,8 @@ void moveToPlaces(Member* first, size_t n, SortRecord* where) {
   }
 }
 
-// Orders the `n` members at `first` (n > kInsertionMax) in place; see
-// sortMembers.
+// Orders the `n` members at `first` (n > kInsertionMax) in place, leaving
+// those kept at `first`; returns their number. See storeSortedMembers.
 size_t sortLarge(const Document& doc, Member* first, size_t n) {
   support::LargeVector<SortRecord> records(n);
   for (size_t i = 0; i < n; ++i) {
@@ -195,59 +200,155 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
   return kept;
 }
 
-// The order of the keys of the records `a` and `b` made at depth 0 for
-// members of `first`: negative, zero (equal keys) or positive. Most keys of
-// a small object differ in their first eight bytes; only longer keys that
-// agree there are compared further.
-int compareRecords(const Document& doc, const Member* first, const SortRecord& a,
-                   const SortRecord& b) {
-  if (a.digit != b.digit) return a.digit < b.digit ? -1 : 1;
-  uint64_t ca = remainingCount(a);
-  uint64_t cb = remainingCount(b);
-  if (ca != cb) return ca < cb ? -1 : 1;
-  if (ca != kMore) return 0;
-  std::string_view x = doc.key(first[a.rest & kIndexMask]).substr(8);
-  std::string_view y = doc.key(first[b.rest & kIndexMask]).substr(8);
-  return x.compare(y);
+// A small object is sorted on one integer per member: its key's first seven
+// bytes (the first in the highest byte, zero bytes past the key's end) above
+// the member's index. Most keys of an ordinary object differ within their
+// first seven bytes, where these integers order as the keys do; members
+// whose integers agree there lie together, in input order, and are ordered
+// again by their whole keys.
+constexpr uint64_t kSmallIndexMask = 0xFF;
+static_assert(kInsertionMax <= kSmallIndexMask);
+
+// Orders the members at `first` that the integers `run` (`m` of them, in
+// input order) stand for, whose keys agree in their first seven bytes, by
+// their whole keys, and writes the indexes of those kept to `order` (of
+// equal keys, the last); returns their number.
+size_t orderTies(const Document& doc, const Member* first, uint64_t* run, size_t m,
+                 uint8_t* order) {
+  auto key = [&](uint64_t x) { return doc.key(first[x & kSmallIndexMask]); };
+  for (size_t i = 1; i < m; ++i) {
+    uint64_t x = run[i];
+    std::string_view k = key(x);
+    size_t j = i;
+    while (j > 0 && k < key(run[j - 1])) {
+      run[j] = run[j - 1];
+      --j;
+    }
+    run[j] = x;
+  }
+  if (m == 1) {
+    order[0] = static_cast<uint8_t>(run[0] & kSmallIndexMask);
+    return 1;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < m; ++i) {
+    if (i + 1 < m && key(run[i]) == key(run[i + 1])) continue;
+    order[kept++] = static_cast<uint8_t>(run[i] & kSmallIndexMask);
+  }
+  return kept;
 }
 
-// Orders the `n` members at `first` (1 < n <= kInsertionMax) by insertion,
-// which is stable and cheap for the few members of an ordinary object, and
-// leaves those kept in order at `first`; see sortMembers.
-size_t sortSmall(const Document& doc, Member* first, size_t n) {
-  SortRecord r[kInsertionMax];
-  for (size_t k = 0; k < n; ++k) {
-    r[k].rest = k;
-    setDigit(doc, first[k], 0, &r[k]);
+// Puts `a` and `b` in order, without a branch.
+inline void orderPair(uint64_t& a, uint64_t& b) {
+  uint64_t low = a < b ? a : b;
+  b = a < b ? b : a;
+  a = low;
+}
+
+// Sorts r[0, 4) and r[0, 8) by fixed networks of comparisons: the members of
+// an ordinary object come in no particular order (often nearly the reverse
+// of sorted), and a network costs the same for any order, with no branch to
+// mispredict.
+void sortFour(uint64_t* r) {
+  uint64_t a = r[0], b = r[1], c = r[2], d = r[3];
+  orderPair(a, b);
+  orderPair(c, d);
+  orderPair(a, c);
+  orderPair(b, d);
+  orderPair(b, c);
+  r[0] = a, r[1] = b, r[2] = c, r[3] = d;
+}
+
+void sortEight(uint64_t* r) {
+  uint64_t a = r[0], b = r[1], c = r[2], d = r[3], e = r[4], f = r[5], g = r[6], h = r[7];
+  orderPair(a, c);
+  orderPair(b, d);
+  orderPair(e, g);
+  orderPair(f, h);
+  orderPair(a, e);
+  orderPair(b, f);
+  orderPair(c, g);
+  orderPair(d, h);
+  orderPair(a, b);
+  orderPair(c, d);
+  orderPair(e, f);
+  orderPair(g, h);
+  orderPair(c, e);
+  orderPair(d, f);
+  orderPair(b, e);
+  orderPair(d, g);
+  orderPair(b, c);
+  orderPair(d, e);
+  orderPair(f, g);
+  r[0] = a, r[1] = b, r[2] = c, r[3] = d, r[4] = e, r[5] = f, r[6] = g, r[7] = h;
+}
+
+// Sorts the `n` integers at `r` (n <= kInsertionMax), which are distinct; `r`
+// has room for at least eight. Up to eight are sorted by a network, the
+// places past `n` filled with the largest integer, which no member's can be
+// (its index is smaller), so that they stay last; more by insertion.
+void sortSmallIntegers(uint64_t* r, size_t n) {
+  if (n <= 8) {
+    size_t width = n <= 4 ? 4 : 8;
+    for (size_t k = n; k < width; ++k) r[k] = ~uint64_t{0};
+    if (width == 4) {
+      sortFour(r);
+    } else {
+      sortEight(r);
+    }
+    return;
   }
-  size_t i = 1;
-  while (i < n && compareRecords(doc, first, r[i - 1], r[i]) < 0) ++i;
-  if (i >= n) return n;  // already in order, no key repeated
-  for (; i < n; ++i) {
-    SortRecord m = r[i];
+  for (size_t i = 1; i < n; ++i) {
+    uint64_t x = r[i];
     size_t j = i;
-    while (j > 0 && compareRecords(doc, first, r[j - 1], m) > 0) {
+    while (j > 0 && x < r[j - 1]) {
       r[j] = r[j - 1];
       --j;
     }
-    r[j] = m;
+    r[j] = x;
   }
-  Member kept[kInsertionMax];
-  size_t count = 0;
+}
+
+// Appends the `n` members at `first` (1 < n <= kInsertionMax) to `store` in
+// order, each key once; see storeSortedMembers. The members are copied once,
+// from where they stand to their place in `store`.
+size_t storeSmall(const Document& doc, const Member* first, size_t n,
+                  support::ChunkedArray<Member>* store) {
+  uint64_t r[kInsertionMax];
   for (size_t k = 0; k < n; ++k) {
-    // Of equal keys, now side by side in input order, the last one wins.
-    if (k + 1 < n && compareRecords(doc, first, r[k], r[k + 1]) == 0) continue;
-    kept[count++] = first[r[k].rest & kIndexMask];
+    uint64_t count = 0;
+    r[k] = (keyDigit(doc, first[k], 0, &count) & ~kSmallIndexMask) | k;
   }
-  std::copy(kept, kept + count, first);
-  return count;
+  sortSmallIntegers(r, n);
+  // Neighbours alike in their first seven key bytes, if any.
+  bool ties = false;
+  for (size_t k = 1; k < n; ++k) ties |= ((r[k] ^ r[k - 1]) & ~kSmallIndexMask) == 0;
+  uint8_t order[kInsertionMax];
+  size_t kept = 0;
+  if (!ties) {
+    for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint8_t>(r[k] & kSmallIndexMask);
+    kept = n;
+  } else {
+    for (size_t k = 0; k < n;) {
+      size_t j = k + 1;
+      while (j < n && ((r[j] ^ r[k]) & ~kSmallIndexMask) == 0) ++j;
+      kept += orderTies(doc, first, r + k, j - k, order + kept);
+      k = j;
+    }
+  }
+  store->appendGathered(first, order, kept);
+  return kept;
 }
 
 }  // namespace
 
-size_t sortMembers(const Document& doc, Member* first, size_t n) {
-  if (n <= 1) return n;
-  if (n <= kInsertionMax) return sortSmall(doc, first, n);
+size_t storeSortedMembers(const Document& doc, Member* first, size_t n,
+                          support::ChunkedArray<Member>* store) {
+  if (n <= 1) {
+    store->append(first, n);
+    return n;
+  }
+  if (n <= kInsertionMax) return storeSmall(doc, first, n, store);
   // Each key read once in this pass, carried to the next comparison.
   size_t i = 1;
   std::string_view previous = doc.key(first[0]);
@@ -256,8 +357,13 @@ size_t sortMembers(const Document& doc, Member* first, size_t n) {
     if (compareKeys(previous, key) >= 0) break;
     previous = key;
   }
-  if (i >= n) return n;  // already in order, no key repeated
-  return sortLarge(doc, first, n);
+  // Unless already in order with no key repeated, sorted in place.
+  size_t kept = i >= n ? n : sortLarge(doc, first, n);
+  // The members at `first` are given back as they are stored, so that the
+  // largest object is not held twice at the end of the read, when the store
+  // is fullest.
+  store->appendReleasing(first, kept);
+  return kept;
 }
 
 }  // namespace json

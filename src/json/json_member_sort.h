@@ -8,13 +8,17 @@
 #include <cstddef>
 
 #include "json/json.h"
+#include "support/chunked_array.h"
 
 namespace json {
 
-// Orders the `n` members at `first`, whose keys are texts of `doc`, and
-// drops every member whose key occurs again later (the last one wins). The
-// members kept are left in order at `first`; returns their number.
-size_t sortMembers(const Document& doc, Member* first, size_t n);
+// Appends the `n` members at `first`, whose keys are texts of `doc`, to
+// `store` in order, leaving out every member whose key occurs again later
+// (the last one wins); returns the number appended. The members at `first`
+// are scratch: they may be reordered, and the pages of a large object's
+// given back to the system, so they must not be read afterwards.
+size_t storeSortedMembers(const Document& doc, Member* first, size_t n,
+                          support::ChunkedArray<Member>* store);
 
 }  // namespace json
 

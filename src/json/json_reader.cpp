@@ -496,15 +496,11 @@ void JsonReader::closeArray() {
 void JsonReader::closeObject() {
   size_t start = frames_.back().start;
   frames_.pop_back();
-  Member* first = pendingMembers_.data() + start;
-  size_t n = sortMembers(*doc_, first, pendingMembers_.size() - start);
-  Value v = Value::make(Kind::kObject, doc_->members_.size(), n);
-  // The pending records are not kept: a large object's are given back as
-  // they are stored, so that the largest object is not held twice at the
-  // end of the read, when the store is fullest.
-  doc_->members_.appendReleasing(first, n);
+  size_t at = doc_->members_.size();
+  size_t n = storeSortedMembers(*doc_, pendingMembers_.data() + start,
+                                pendingMembers_.size() - start, &doc_->members_);
   pendingMembers_.resize(start);
-  addValue(v);
+  addValue(Value::make(Kind::kObject, at, n));
 }
 
 bool readJson(InputBytes input, Document* doc, std::string* err) {

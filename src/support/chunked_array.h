@@ -63,21 +63,13 @@ class ChunkedArray {
   }
 
   void append(const T* items, size_t n) {
-    while (n > 0) {
-      size_t offset = size_ & (kChunk - 1);
-      size_t take = kChunk - offset;
-      if (take > n) take = n;
-      if (size_ < kChunk) {
-        growFirst(size_ + take);
-      } else if (offset == 0 && (size_ >> kShift) == chunks_.size()) {
-        chunks_.push_back(allocate(kChunk));
-      }
-      T* dst = chunks_[size_ >> kShift].get() + offset;
-      for (size_t i = 0; i < take; ++i) dst[i] = items[i];
-      items += take;
-      size_ += take;
-      n -= take;
-    }
+    appendEach(n, [items](size_t i) -> const T& { return items[i]; });
+  }
+
+  // Appends items[order[0]], ..., items[order[n - 1]].
+  template <typename Index>
+  void appendGathered(const T* items, const Index* order, size_t n) {
+    appendEach(n, [items, order](size_t i) -> const T& { return items[order[i]]; });
   }
 
  private:
@@ -96,6 +88,25 @@ class ChunkedArray {
     }
     std::align_val_t alignment{alignof(std::max_align_t)};
     return Chunk(static_cast<T*>(::operator new(count * sizeof(T), alignment)), Free{alignment});
+  }
+
+  // Appends item(0), ..., item(n - 1), copied straight to their place.
+  template <typename Item>
+  void appendEach(size_t n, Item item) {
+    for (size_t done = 0; done < n;) {
+      size_t offset = size_ & (kChunk - 1);
+      size_t take = kChunk - offset;
+      if (take > n - done) take = n - done;
+      if (size_ < kChunk) {
+        growFirst(size_ + take);
+      } else if (offset == 0 && (size_ >> kShift) == chunks_.size()) {
+        chunks_.push_back(allocate(kChunk));
+      }
+      T* dst = chunks_[size_ >> kShift].get() + offset;
+      for (size_t i = 0; i < take; ++i) dst[i] = item(done + i);
+      done += take;
+      size_ += take;
+    }
   }
 
   void growFirst(size_t needed) {
