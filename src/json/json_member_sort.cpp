@@ -320,15 +320,18 @@ size_t storeSmall(const Document& doc, const Member* first, size_t n,
     r[k] = (keyDigit(doc, first[k], 0, &count) & ~kSmallIndexMask) | k;
   }
   sortSmallIntegers(r, n);
-  // Neighbours alike in their first seven key bytes, if any.
-  bool ties = false;
-  for (size_t k = 1; k < n; ++k) ties |= ((r[k] ^ r[k - 1]) & ~kSmallIndexMask) == 0;
+  // The members' order, and whether any neighbours are alike in their first
+  // seven key bytes.
   uint8_t order[kInsertionMax];
-  size_t kept = 0;
-  if (!ties) {
-    for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint8_t>(r[k] & kSmallIndexMask);
-    kept = n;
-  } else {
+  order[0] = static_cast<uint8_t>(r[0] & kSmallIndexMask);
+  bool ties = false;
+  for (size_t k = 1; k < n; ++k) {
+    order[k] = static_cast<uint8_t>(r[k] & kSmallIndexMask);
+    ties |= (r[k] ^ r[k - 1]) <= kSmallIndexMask;
+  }
+  size_t kept = n;
+  if (ties) {
+    kept = 0;
     for (size_t k = 0; k < n;) {
       size_t j = k + 1;
       while (j < n && ((r[j] ^ r[k]) & ~kSmallIndexMask) == 0) ++j;

@@ -548,12 +548,16 @@ TEST(JsonTest, LargeObjectsAgreeWithMapModel) {
 
 // Keys of up to 20 bytes from 'a', 'b' and NUL: many are equal, prefixes of
 // one another or equal but for trailing NUL bytes, at every length around
-// the eight-byte steps in which large objects are sorted. Objects of many
-// sizes, with the members' order and last-wins checked against a map filled
-// in document order.
+// the seven- and eight-byte steps in which objects are sorted. Objects of
+// every small size (each way small objects are sorted) and some large ones,
+// with the members' order and last-wins checked against a map filled in
+// document order.
 TEST(JsonTest, ObjectsOfShortAlphabetKeysAgreeWithMapModel) {
   std::mt19937 rng(11);
-  for (int size : {2, 5, 31, 32, 33, 40, 200, 3000}) {
+  std::vector<int> sizes;
+  for (int size = 0; size <= 33; ++size) sizes.push_back(size);
+  for (int size : {40, 200, 3000}) sizes.push_back(size);
+  for (int size : sizes) {
     for (int round = 0; round < 20; ++round) {
       std::map<std::string, int> model;
       std::string in = "{";
