@@ -113,6 +113,18 @@ bool recordLess(const SortRecord& a, const SortRecord& b) {
 #endif
 }
 
+// How many of the highest bytes of their digits the `n` records at `r` have
+// in common, if all their keys run past the digits and not all digits are
+// equal; else 0.
+size_t commonDigitBytes(const SortRecord* r, size_t n) {
+  uint64_t differ = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (remainingCount(r[i]) != kMore) return 0;
+    differ |= r[i].digit ^ r[0].digit;
+  }
+  return differ == 0 ? 0 : static_cast<size_t>(std::countl_zero(differ)) / 8;
+}
+
 // Moves each member at `first` to the place `where[i].digit` gives for the
 // member at index i (kGone: the member is dropped), using no memory beyond
 // the marks left in `where`. A member is carried to its place, and the one
@@ -161,7 +173,7 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
     Group g = groups.back();
     groups.pop_back();
     SortRecord* r = records.data();
-    if (g.depth > 0) {
+    auto setDigits = [&] {
       for (size_t i = g.begin; i < g.end; ++i) {
         if (i + 2 * kAhead < g.end) __builtin_prefetch(&first[r[i + 2 * kAhead].rest & kIndexMask]);
         if (i + kAhead < g.end) {
@@ -169,6 +181,15 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
         }
         setDigit(doc, first[r[i].rest & kIndexMask], g.depth, &r[i]);
       }
+    };
+    if (g.depth > 0) setDigits();
+    // Keys that all run past the digits and agree in their first bytes there
+    // ("node_modules/" of "node_modules/..."): the group goes on from the
+    // first byte in which they differ, so that its digits hold eight bytes
+    // that tell its keys apart and fewer groups have to be sorted again.
+    if (size_t common = commonDigitBytes(r + g.begin, g.end - g.begin); common > 0) {
+      g.depth += common;
+      setDigits();
     }
     // Often already in order: a key that comes first and then keys alike in
     // their first bytes, in input order.
@@ -207,7 +228,7 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
 // whose integers agree there lie together, in input order, and are ordered
 // again by their whole keys.
 constexpr uint64_t kSmallIndexMask = 0xFF;
-static_assert(kInsertionMax <= kSmallIndexMask);
+static_assert(kInsertionMax >= 8 && kInsertionMax <= kSmallIndexMask);
 
 // Orders the members at `first` that the integers `run` (`m` of them, in
 // input order) stand for, whose keys agree in their first seven bytes, by
@@ -283,15 +304,13 @@ void sortEight(uint64_t* r) {
   r[0] = a, r[1] = b, r[2] = c, r[3] = d, r[4] = e, r[5] = f, r[6] = g, r[7] = h;
 }
 
-// Sorts the `n` integers at `r` (n <= kInsertionMax), which are distinct; `r`
-// has room for at least eight. Up to eight are sorted by a network, the
-// places past `n` filled with the largest integer, which no member's can be
-// (its index is smaller), so that they stay last; more by insertion.
+// Sorts the `n` integers at `r` (n <= kInsertionMax), which are distinct.
+// Up to eight are sorted by a network, for which r[n, 8) must hold the
+// largest integer, which no member's can be (its index is smaller), so that
+// those places stay last; more by insertion.
 void sortSmallIntegers(uint64_t* r, size_t n) {
   if (n <= 8) {
-    size_t width = n <= 4 ? 4 : 8;
-    for (size_t k = n; k < width; ++k) r[k] = ~uint64_t{0};
-    if (width == 4) {
+    if (n <= 4) {
       sortFour(r);
     } else {
       sortEight(r);
@@ -315,6 +334,7 @@ void sortSmallIntegers(uint64_t* r, size_t n) {
 size_t storeSmall(const Document& doc, const Member* first, size_t n,
                   support::ChunkedArray<Member>* store) {
   uint64_t r[kInsertionMax];
+  std::fill(r, r + 8, ~uint64_t{0});
   for (size_t k = 0; k < n; ++k) {
     uint64_t count = 0;
     r[k] = (keyDigit(doc, first[k], 0, &count) & ~kSmallIndexMask) | k;
