@@ -1,6 +1,6 @@
 // Fuzz target for the JSON reader and writer.
 //
-// Errors are one line of text. The members of the top level are in
+// Errors are one line of text. The members of every object are in
 // ascending byte order of their keys, each key once.
 //
 // Stability: read, write, read, write gives the same bytes twice. A member
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json.h"
 
@@ -54,9 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!err.empty() && err.find('\n') == std::string::npos);
     return 0;
   }
-  const json::Value& root = doc.root();
-  for (size_t i = 1; root.isObject() && i < root.size(); ++i) {
-    check(doc.key(doc.member(root, i - 1)) < doc.key(doc.member(root, i)));
+  // Every object, at any depth, has its members in strictly ascending order.
+  std::vector<const json::Value*> open{&doc.root()};
+  while (!open.empty()) {
+    const json::Value& v = *open.back();
+    open.pop_back();
+    if (v.kind() == json::Kind::kArray) {
+      for (size_t i = 0; i < v.size(); ++i) open.push_back(&doc.element(v, i));
+    } else if (v.isObject()) {
+      for (size_t i = 0; i < v.size(); ++i) {
+        if (i > 0) check(doc.key(doc.member(v, i - 1)) < doc.key(doc.member(v, i)));
+        open.push_back(&doc.member(v, i).value);
+      }
+    }
   }
   checkStable(doc);
   if (json::Value* v = doc.findMember(doc.root(), "version")) {
