@@ -236,6 +236,10 @@ static_assert(kInsertionMax >= 8 && kInsertionMax <= kSmallIndexMask);
 // equal keys, the last); returns their number.
 size_t orderTies(const Document& doc, const Member* first, uint64_t* run, size_t m,
                  uint8_t* order) {
+  if (m == 1) {
+    order[0] = static_cast<uint8_t>(run[0] & kSmallIndexMask);
+    return 1;
+  }
   auto key = [&](uint64_t x) { return doc.key(first[x & kSmallIndexMask]); };
   for (size_t i = 1; i < m; ++i) {
     uint64_t x = run[i];
@@ -246,10 +250,6 @@ size_t orderTies(const Document& doc, const Member* first, uint64_t* run, size_t
       --j;
     }
     run[j] = x;
-  }
-  if (m == 1) {
-    order[0] = static_cast<uint8_t>(run[0] & kSmallIndexMask);
-    return 1;
   }
   size_t kept = 0;
   for (size_t i = 0; i < m; ++i) {
