@@ -159,6 +159,15 @@ template <bool kBuild>
 bool JsonReader::parse(const char* p, std::string* err) {
   // Each label is one place of the grammar; `p` stands on the next byte to
   // look at. Blanks before a value are skipped by whoever jumps to `value`.
+  //
+  // `inObject` tells whether the innermost open container is an object (false
+  // at the top level); it changes only where a container opens or closes, so
+  // that no value needs to look at frames_. A member is pushed whole once its
+  // value is known: `key` holds its key meanwhile. A member whose value is a
+  // container is pushed as the container opens, and gets its value when the
+  // container closes.
+  bool inObject = false;
+  uint64_t key = 0;
 value:
   if (p == end_) return endOfInput(err);
   switch (*p) {
@@ -168,13 +177,14 @@ value:
       if (frames_.size() == kMaxDepth) {
         return syntaxError(p, "exceeded max depth", err);
       }
+      if (kBuild && inObject) pendingMembers_.push_back(Member{key, Value::make(Kind::kNull, 0, 0)});
       frames_.push_back(Frame{object, object ? pendingMembers_.size() : pendingElements_.size()});
+      inObject = object;
       p = skipBlanks(p + 1);
       if (p == end_) return endOfInput(err);
       if (*p == (object ? '}' : ']')) {
         ++p;
-        closeContainer<kBuild>();
-        goto after_value;
+        goto close;
       }
       if (object) goto key;
       goto value;
@@ -183,28 +193,43 @@ value:
       unsigned special = 0;
       const char* next = scanString(p, &special, err);
       if (next == nullptr) return false;
-      if (kBuild) addValue(makeText(p + 1, next - 1, special));
+      if (kBuild) addScalar(inObject, key, makeText(p + 1, next - 1, special));
       p = next;
       goto after_value;
     }
     case 't':
-    case 'f':
-    case 'n': {
-      std::string_view word = *p == 't' ? "true" : *p == 'f' ? "false" : "null";
-      if (p = scanLiteral(p, word, err); p == nullptr) return false;
-      if (kBuild) {
-        Kind kind = word[0] == 't' ? Kind::kTrue : word[0] == 'f' ? Kind::kFalse : Kind::kNull;
-        addValue(Value::make(kind, 0, 0));
+      // The whole word is compared at once; only a mismatch goes to
+      // scanLiteral, for its error.
+      if (end_ - p < 4 || std::memcmp(p, "true", 4) != 0) {
+        scanLiteral(p, "true", err);
+        return false;
       }
+      p += 4;
+      if (kBuild) addScalar(inObject, key, Value::make(Kind::kTrue, 0, 0));
       goto after_value;
-    }
+    case 'f':
+      if (end_ - p < 5 || std::memcmp(p, "false", 5) != 0) {
+        scanLiteral(p, "false", err);
+        return false;
+      }
+      p += 5;
+      if (kBuild) addScalar(inObject, key, Value::make(Kind::kFalse, 0, 0));
+      goto after_value;
+    case 'n':
+      if (end_ - p < 4 || std::memcmp(p, "null", 4) != 0) {
+        scanLiteral(p, "null", err);
+        return false;
+      }
+      p += 4;
+      if (kBuild) addScalar(inObject, key, Value::make(Kind::kNull, 0, 0));
+      goto after_value;
     default: {
       if (*p != '-' && !isDigit(*p)) {
         return syntaxError(p, "looking for beginning of value", err);
       }
       const char* next = scanNumber(p, err);
       if (next == nullptr) return false;
-      if (kBuild) addValue(makeNumber(p, next));
+      if (kBuild) addScalar(inObject, key, makeNumber(p, next));
       p = next;
       goto after_value;
     }
@@ -220,9 +245,12 @@ key : {
   unsigned special = 0;
   const char* next = scanString(p, &special, err);
   if (next == nullptr) return false;
-  if (kBuild) {
-    pendingMembers_.push_back(
-        Member{makeKey(makeText(p + 1, next - 1, special)), Value::make(Kind::kNull, 0, 0)});
+  if (kBuild) key = makeKey(makeText(p + 1, next - 1, special));
+  // Most keys are followed by a colon and one space.
+  if (end_ - next >= 3 && next[0] == ':' && next[1] == ' ' &&
+      static_cast<uint8_t>(next[2]) > ' ') {
+    p = next + 2;
+    goto value;
   }
   p = skipBlanks(next);
   if (p == end_) return endOfInput(err);
@@ -231,27 +259,43 @@ key : {
   goto value;
 }
 
+close:
+  // `p` is past the closing bracket of the innermost container.
+  closeContainer<kBuild>();
+  if (frames_.empty()) goto after_top;
+  inObject = frames_.back().isObject;
+  goto after_value;
+
 after_value:
   p = skipBlanks(p);
-  if (frames_.empty()) {
-    if (p != end_) return syntaxError(p, "after top-level value", err);
-    return true;
-  }
-  if (p == end_) return endOfInput(err);
-  {
-    bool object = frames_.back().isObject;
+  if (inObject) {
+    if (p == end_) return endOfInput(err);
     if (*p == ',') {
       p = skipBlanks(p + 1);
-      if (object) goto key;
-      goto value;
+      goto key;
     }
-    if (*p == (object ? '}' : ']')) {
+    if (*p == '}') {
       ++p;
-      closeContainer<kBuild>();
-      goto after_value;
+      goto close;
     }
-    return syntaxError(p, object ? "after object key:value pair" : "after array element", err);
+    return syntaxError(p, "after object key:value pair", err);
   }
+  if (frames_.empty()) goto after_top;
+  if (p == end_) return endOfInput(err);
+  if (*p == ',') {
+    p = skipBlanks(p + 1);
+    goto value;
+  }
+  if (*p == ']') {
+    ++p;
+    goto close;
+  }
+  return syntaxError(p, "after array element", err);
+
+after_top:
+  p = skipBlanks(p);
+  if (p != end_) return syntaxError(p, "after top-level value", err);
+  return true;
 }
 
 const char* JsonReader::scanStringTail(const uint8_t* s, bool high, unsigned* special,

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "json/json.h"
 #include "json/json_scan.h"
@@ -82,6 +81,21 @@ class JsonReader {
   char* decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop);
   Value makeNumber(const char* p, const char* e);
 
+  // Adds the scalar `v` where the parse stands: as the member with key `key`
+  // when the innermost open container is an object (`inObject`), else as the
+  // next element of the innermost array, else as the root. Kept inline in
+  // the parse loop, where a call would cost as much as the work.
+  [[gnu::always_inline]] void addScalar(bool inObject, uint64_t key, const Value& v) {
+    if (inObject) {
+      pendingMembers_.push_back(Member{key, v});
+    } else if (!frames_.empty()) {
+      pendingElements_.push_back(v);
+    } else {
+      doc_->root_ = v;
+    }
+  }
+  // Adds the value of a container that closed: the member whose key was
+  // pushed as it opened gets it, or the innermost array or the root.
   void addValue(const Value& v) {
     if (frames_.empty()) {
       doc_->root_ = v;
@@ -110,9 +124,9 @@ class JsonReader {
   const char* begin_;
   const char* end_;
   char* writable_;  // the input's bytes (at begin_), where texts are decoded
-  std::vector<Frame> frames_;
-  support::LargeVector<Member> pendingMembers_;
-  support::LargeVector<Value> pendingElements_;
+  support::LargeStack<Frame> frames_;
+  support::LargeStack<Member> pendingMembers_;
+  support::LargeStack<Value> pendingElements_;
   std::string decodeError_;  // the first decoding error, if any
 };
 

@@ -87,28 +87,26 @@ inline bool isBlank(char c) {
 }
 
 // Skips the blanks (space, line feed, carriage return, tab) from `p` on;
-// returns the first other byte, or `e`. Most calls skip nothing or a byte or
-// two; the long runs of indentation after a line end go sixteen at a time.
+// returns the first other byte, or `e`. Most calls skip nothing; most of the
+// others skip a line end and the spaces of indentation after it, which go
+// sixteen at a time (a run of spaces ends at the first byte that is not a
+// space; the loop then looks at that byte, which may be another blank).
 inline const char* skipBlanks(const char* p, const char* e) {
-  while (p < e) {
-    char c = *p;
-    if (!isBlank(c)) return p;
+  while (p < e && isBlank(*p)) {
     ++p;
-    if (c == '\n') break;
-  }
 #if defined(__SSE2__)
-  while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i blank = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
-    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFU;
-    if (others != 0) return p + std::countr_zero(others);
-    p += 16;
-  }
+    const __m128i space = _mm_set1_epi8(' ');
+    while (e - p >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFU;
+      if (others != 0) {
+        p += std::countr_zero(others);
+        break;
+      }
+      p += 16;
+    }
 #endif
-  while (p < e && isBlank(*p)) ++p;
+  }
   return p;
 }
 
