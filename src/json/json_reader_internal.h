@@ -81,19 +81,6 @@ class JsonReader {
   char* decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop);
   Value makeNumber(const char* p, const char* e);
 
-  // Adds the scalar `v` where the parse stands: as the member with key `key`
-  // when the innermost open container is an object (`inObject`), else as the
-  // next element of the innermost array, else as the root. Kept inline in
-  // the parse loop, where a call would cost as much as the work.
-  [[gnu::always_inline]] void addScalar(bool inObject, uint64_t key, const Value& v) {
-    if (inObject) {
-      pendingMembers_.push_back(Member{key, v});
-    } else if (!frames_.empty()) {
-      pendingElements_.push_back(v);
-    } else {
-      doc_->root_ = v;
-    }
-  }
   // Adds the value of a container that closed: the member whose key was
   // pushed as it opened gets it, or the innermost array or the root.
   void addValue(const Value& v) {
@@ -107,18 +94,6 @@ class JsonReader {
   }
   void closeArray();
   void closeObject();
-  // Closes the innermost open container: builds its value, or (only
-  // checking the grammar) just leaves it.
-  template <bool kBuild>
-  void closeContainer() {
-    if (!kBuild) {
-      frames_.pop_back();
-    } else if (frames_.back().isObject) {
-      closeObject();
-    } else {
-      closeArray();
-    }
-  }
 
   Document* doc_;
   const char* begin_;

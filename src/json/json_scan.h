@@ -86,26 +86,43 @@ inline bool isBlank(char c) {
   return b <= ' ' && ((kBlanks >> b) & 1) != 0;
 }
 
+// How many of the sixteen bytes from `p` (all readable) are spaces before
+// the first that is not: 16 when all are.
+inline unsigned leadingSpaces16(const char* p) {
+#if defined(__SSE2__)
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  // Bit 16 stands for the byte after the sixteen: it is never a space here,
+  // which also spares the count a test for zero.
+  return static_cast<unsigned>(std::countr_zero((spaces ^ 0xFFFFU) | 0x10000U));
+#else
+  unsigned n = 0;
+  while (n < 16 && p[n] == ' ') ++n;
+  return n;
+#endif
+}
+
 // Skips the blanks (space, line feed, carriage return, tab) from `p` on;
 // returns the first other byte, or `e`. Most calls skip nothing; most of the
-// others skip a line end and the spaces of indentation after it, which go
-// sixteen at a time (a run of spaces ends at the first byte that is not a
-// space; the loop then looks at that byte, which may be another blank).
+// others skip a line end and the spaces of indentation after it, which are
+// counted sixteen bytes at a time. Anything else (no room for sixteen bytes,
+// other blanks, longer runs) goes by the loop.
 inline const char* skipBlanks(const char* p, const char* e) {
+  if (p < e) {
+    char c = *p;
+    if (static_cast<uint8_t>(c) > ' ') return p;
+    if (c == '\n' && e - p > 16) {
+      unsigned n = leadingSpaces16(p + 1);
+      if (n < 16 && static_cast<uint8_t>(p[1 + n]) > ' ') return p + 1 + n;
+    }
+  }
   while (p < e && isBlank(*p)) {
     ++p;
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' ');
     while (e - p >= 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFU;
-      if (others != 0) {
-        p += std::countr_zero(others);
-        break;
-      }
-      p += 16;
+      unsigned n = leadingSpaces16(p);
+      p += n;
+      if (n < 16) break;
     }
-#endif
   }
   return p;
 }
