@@ -198,11 +198,14 @@ bool JsonReader::parse(const char* p, std::string* err) {
   // value is known: `key` holds its key meanwhile. A member whose value is a
   // container is pushed as the container opens, and gets its value when the
   // container closes.
+  // The end of the input, kept here: the compiler cannot tell that the
+  // stores into the pending stacks leave end_ as it is.
+  const char* const end = end_;
   bool inObject = false;
   uint64_t key = 0;
   Value scalar{};  // the scalar just read, for add_scalar
 value:
-  if (p == end_) return endOfInput(err);
+  if (p == end) return endOfInput(err);
 value_here:  // `p` stands on a byte of the input
   switch (*p) {
     case '{':
@@ -214,8 +217,8 @@ value_here:  // `p` stands on a byte of the input
       if (kBuild && inObject) pendingMembers_.push_back(Member{key, Value::make(Kind::kNull, 0, 0)});
       frames_.push_back(Frame{object, object ? pendingMembers_.size() : pendingElements_.size()});
       inObject = object;
-      p = skipBlanks(p + 1);
-      if (p == end_) return endOfInput(err);
+      p = scan::skipBlanks(p + 1, end);
+      if (p == end) return endOfInput(err);
       if (*p == (object ? '}' : ']')) {
         ++p;
         goto close;
@@ -234,7 +237,7 @@ value_here:  // `p` stands on a byte of the input
     case 't':
       // The whole word is compared at once; only a mismatch goes to
       // scanLiteral, for its error.
-      if (end_ - p < 4 || std::memcmp(p, "true", 4) != 0) {
+      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) {
         scanLiteral(p, "true", err);
         return false;
       }
@@ -242,7 +245,7 @@ value_here:  // `p` stands on a byte of the input
       scalar = Value::make(Kind::kTrue, 0, 0);
       goto add_scalar;
     case 'f':
-      if (end_ - p < 5 || std::memcmp(p, "false", 5) != 0) {
+      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) {
         scanLiteral(p, "false", err);
         return false;
       }
@@ -250,7 +253,7 @@ value_here:  // `p` stands on a byte of the input
       scalar = Value::make(Kind::kFalse, 0, 0);
       goto add_scalar;
     case 'n':
-      if (end_ - p < 4 || std::memcmp(p, "null", 4) != 0) {
+      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) {
         scanLiteral(p, "null", err);
         return false;
       }
@@ -288,7 +291,7 @@ add_scalar:
 key : {
   // `p` stands where a member begins, past the blanks: on the opening quote
   // of its key, or the input is broken.
-  if (p == end_) return endOfInput(err);
+  if (p == end) return endOfInput(err);
   if (*p != '"') {
     return syntaxError(p, "looking for beginning of object key string", err);
   }
@@ -298,14 +301,14 @@ key_here:  // `p` stands on the opening quote of a key
   if (next == nullptr) return false;
   if (kBuild) key = makeKey(makeText(p + 1, next - 1, special));
   // Most keys are followed by a colon, one space and the value.
-  if (end_ - next >= 3 && isPair(next, ": ") && static_cast<uint8_t>(next[2]) > ' ') {
+  if (end - next >= 3 && isPair(next, ": ") && static_cast<uint8_t>(next[2]) > ' ') {
     p = next + 2;
     goto value_here;
   }
-  p = skipBlanks(next);
-  if (p == end_) return endOfInput(err);
+  p = scan::skipBlanks(next, end);
+  if (p == end) return endOfInput(err);
   if (*p != ':') return syntaxError(p, "after object key", err);
-  p = skipBlanks(p + 1);
+  p = scan::skipBlanks(p + 1, end);
   goto value;
 }
 
@@ -326,21 +329,22 @@ close:
 after_member:
   // Most members end with a comma, a line end and the indentation of the
   // next key (checked here at once), or at least with the comma.
-  if (end_ - p > 17 && isPair(p, ",\n")) {
-    unsigned n = scan::leadingSpaces16(p + 2);
-    if (n < 16 && p[2 + n] == '"') {
-      p += 2 + n;
+  // (Sixteen spaces are all skipped, and the byte after them looked at.)
+  if (end - p > 18 && isPair(p, ",\n")) {
+    const char* q = p + 2 + scan::leadingSpaces16(p + 2);
+    if (*q == '"') {
+      p = q;
       goto key_here;
     }
   }
-  if (p != end_ && *p == ',') {
-    p = skipBlanks(p + 1);
+  if (p != end && *p == ',') {
+    p = scan::skipBlanks(p + 1, end);
     goto key;
   }
-  p = skipBlanks(p);
-  if (p == end_) return endOfInput(err);
+  p = scan::skipBlanks(p, end);
+  if (p == end) return endOfInput(err);
   if (*p == ',') {
-    p = skipBlanks(p + 1);
+    p = scan::skipBlanks(p + 1, end);
     goto key;
   }
   if (*p == '}') {
@@ -351,11 +355,11 @@ after_member:
 
 after_element:
   // After an element of an array, or the top-level value.
-  p = skipBlanks(p);
+  p = scan::skipBlanks(p, end);
   if (frames_.empty()) goto after_top;
-  if (p == end_) return endOfInput(err);
+  if (p == end) return endOfInput(err);
   if (*p == ',') {
-    p = skipBlanks(p + 1);
+    p = scan::skipBlanks(p + 1, end);
     goto value;
   }
   if (*p == ']') {
@@ -365,8 +369,8 @@ after_element:
   return syntaxError(p, "after array element", err);
 
 after_top:
-  p = skipBlanks(p);
-  if (p != end_) return syntaxError(p, "after top-level value", err);
+  p = scan::skipBlanks(p, end);
+  if (p != end) return syntaxError(p, "after top-level value", err);
   return true;
 }
 

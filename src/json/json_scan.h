@@ -92,9 +92,9 @@ inline unsigned leadingSpaces16(const char* p) {
 #if defined(__SSE2__)
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-  // Bit 16 stands for the byte after the sixteen: it is never a space here,
-  // which also spares the count a test for zero.
-  return static_cast<unsigned>(std::countr_zero((spaces ^ 0xFFFFU) | 0x10000U));
+  // Bits 16 and up of ~spaces are set, so it is never zero (which spares
+  // the count the test for it that std::countr_zero makes).
+  return static_cast<unsigned>(__builtin_ctz(~spaces));
 #else
   unsigned n = 0;
   while (n < 16 && p[n] == ' ') ++n;
@@ -111,9 +111,10 @@ inline const char* skipBlanks(const char* p, const char* e) {
   if (p < e) {
     char c = *p;
     if (static_cast<uint8_t>(c) > ' ') return p;
-    if (c == '\n' && e - p > 16) {
-      unsigned n = leadingSpaces16(p + 1);
-      if (n < 16 && static_cast<uint8_t>(p[1 + n]) > ' ') return p + 1 + n;
+    if (c == '\n' && e - p > 17) {
+      // (Sixteen spaces are all skipped, and the byte after them looked at.)
+      const char* q = p + 1 + leadingSpaces16(p + 1);
+      if (static_cast<uint8_t>(*q) > ' ') return q;
     }
   }
   while (p < e && isBlank(*p)) {
