@@ -4,8 +4,9 @@
 // src/platform/ for its memory hints only and nothing else of the program:
 // the engines in src/json/ and src/xml/ reach the platform's memory through
 // it.//
-// Vectors for the large scratch arrays of a run (the open members of a JSON
-// reader, the keys of a large object being sorted). Storage of a large page
+// Vectors and stacks for the large scratch arrays of a run (the keys of a
+// large object being sorted; the open containers, members and elements of a
+// JSON reader). Storage of a large page
 // or more is aligned to large pages and hinted to be backed by them, which
 // spares most of the page faults of filling it.
 #ifndef QBS_SUPPORT_LARGE_VECTOR_H_
