@@ -4,9 +4,9 @@
 // ascending byte order of their keys, each key once.
 //
 // Blanks: an input read without error reads to the same document with its
-// blanks between tokens taken out; the written bytes indented (a line end and `step` spaces per level
-// after each opening bracket and comma and before each closing one, a space
-// after each colon) read back to the same document.
+// blanks between tokens taken out, and so do the written bytes indented (a
+// line end and `step` spaces per level after each opening bracket and comma
+// and before each closing one, a space after each colon).
 //
 // Stability: read, write, read, write gives the same bytes twice. A member
 // replaced by arbitrary bytes from the input must still be written as valid

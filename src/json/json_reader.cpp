@@ -40,7 +40,8 @@ const char* skipDigits(const char* p, const char* e) {
     while (e - p >= 8) {
       uint64_t x = 0;
       std::memcpy(&x, p, 8);
-      uint64_t others = ((x & kHighHalves) ^ kDigitHalves) | (((x + kSixes) & kHighHalves) ^ kDigitHalves);
+      uint64_t others =
+          ((x & kHighHalves) ^ kDigitHalves) | (((x + kSixes) & kHighHalves) ^ kDigitHalves);
       if (others != 0) return p + std::countr_zero(others) / 8;
       p += 8;
     }
@@ -214,7 +215,9 @@ value_here:  // `p` stands on a byte of the input
       if (frames_.size() == kMaxDepth) {
         return syntaxError(p, "exceeded max depth", err);
       }
-      if (kBuild && inObject) pendingMembers_.push_back(Member{key, Value::make(Kind::kNull, 0, 0)});
+      if (kBuild && inObject) {
+        pendingMembers_.push_back(Member{key, Value::make(Kind::kNull, 0, 0)});
+      }
       frames_.push_back(Frame{object, object ? pendingMembers_.size() : pendingElements_.size()});
       inObject = object;
       p = scan::skipBlanks(p + 1, end);

@@ -24,8 +24,8 @@ std::string roundTrip(const std::string& in) {
 
 // One document with a gap between every two tokens; what follows each gap
 // decides the error when a gap holds a byte that is not a blank.
-constexpr const char* kTokens[] = {"{", "\"a\"", ":", "[", "1", ",", "\"x\"", "]", ",", "\"b\"",
-                                   ":", "{", "}", "}"};
+constexpr const char* kTokens[] = {"{", "\"a\"", ":",     "[", "1", ",", "\"x\"",
+                                   "]", ",",     "\"b\"", ":", "{", "}", "}"};
 constexpr const char* kGapContexts[] = {
     "looking for beginning of object key string",  // after {
     "after object key",                            // after "a"
@@ -106,8 +106,8 @@ TEST(JsonReaderTest, AByteThatIsNotABlankAnywhereInBlanks) {
           std::string broken = gap;
           broken.insert(offset, 1, bad.byte);
           std::string doc = withGap(broken, at);
-          ASSERT_EQ(roundTrip(doc), std::string("ERROR: invalid character ") + bad.shown + " " +
-                                        kGapContexts[at])
+          ASSERT_EQ(roundTrip(doc),
+                    std::string("ERROR: invalid character ") + bad.shown + " " + kGapContexts[at])
               << doc;
         }
       }
@@ -126,8 +126,8 @@ TEST(JsonReaderTest, DigitsOfEveryLengthAndWhatEndsThem) {
       {" }", nullptr},
       {"/}", "invalid character '/' after object key:value pair"},
       {":}", "invalid character ':' after object key:value pair"},
-      {"\xFA" "1}", "invalid character '\xC3\xBA' after object key:value pair"},
-      {"\xFF" "1}", "invalid character '\xC3\xBF' after object key:value pair"},
+      {"\3721}", "invalid character '\xC3\xBA' after object key:value pair"},
+      {"\3771}", "invalid character '\xC3\xBF' after object key:value pair"},
       {"x}", "invalid character 'x' after object key:value pair"},
   };
   for (size_t n = 1; n <= 20; ++n) {
@@ -145,7 +145,8 @@ TEST(JsonReaderTest, DigitsOfEveryLengthAndWhatEndsThem) {
       for (size_t size = 5; size <= doc.size(); ++size) {
         std::string cut = doc.substr(0, size);
         std::string want = "ERROR: unexpected end of JSON input";
-        if (cut.back() == '.') want = "ERROR: invalid character ' ' after decimal point in numeric literal";
+        if (cut.back() == '.')
+          want = "ERROR: invalid character ' ' after decimal point in numeric literal";
         if (cut.back() == 'e') want = "ERROR: invalid character ' ' in exponent of numeric literal";
         ASSERT_EQ(roundTrip(cut), want) << cut;
       }
