@@ -3,6 +3,11 @@
 // Errors are one line of text. The members of every object are in
 // ascending byte order of their keys, each key once.
 //
+// Blanks: an input read without error reads to the same document with its
+// blanks between tokens taken out, and so do the written bytes indented (a
+// line end and `step` spaces per level after each opening bracket and comma
+// and before each closing one, a space after each colon).
+//
 // Stability: read, write, read, write gives the same bytes twice. A member
 // replaced by arbitrary bytes from the input must still be written as valid
 // JSON; its invalid UTF-8 comes out as \ufffd escapes, which read back as
@@ -45,6 +50,66 @@ void checkStable(const json::Document& doc) {
   check(writeAndRead(again, &third) == first);
 }
 
+// `json`, valid JSON, without the blanks between its tokens.
+std::string withoutBlanks(std::string_view json) {
+  std::string out;
+  for (size_t i = 0; i < json.size(); ++i) {
+    char c = json[i];
+    if (c == '"') {
+      size_t end = i + 1;
+      while (json[end] != '"') end += json[end] == '\\' ? 2 : 1;
+      out.append(json.substr(i, end + 1 - i));
+      i = end;
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// `compact`, valid JSON as the writer writes it, indented as above.
+std::string indent(std::string_view compact, size_t step) {
+  std::string out;
+  size_t depth = 0;
+  auto lineEnd = [&] {
+    out += '\n';
+    out.append(depth * step, ' ');
+  };
+  for (size_t i = 0; i < compact.size(); ++i) {
+    char c = compact[i];
+    if (c == '"') {
+      // Copy the string whole, escapes and all.
+      size_t end = i + 1;
+      while (compact[end] != '"') end += compact[end] == '\\' ? 2 : 1;
+      out.append(compact.substr(i, end + 1 - i));
+      i = end;
+      continue;
+    }
+    if (c == '}' || c == ']') {
+      --depth;
+      lineEnd();
+    }
+    out += c;
+    if (c == '{' || c == '[') {
+      ++depth;
+      lineEnd();
+    } else if (c == ',') {
+      lineEnd();
+    } else if (c == ':') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+// Reads `compact` indented by `step` and checks it writes as `compact`.
+void checkIndented(const std::string& compact, size_t step) {
+  json::Document doc;
+  std::string err;
+  check(json::readJson(indent(compact, step), &doc, &err));
+  check(write(doc) == compact);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,6 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   checkStable(doc);
+  std::string compact = write(doc);
+  {
+    json::Document bare;
+    check(json::readJson(withoutBlanks(input), &bare, &err));
+    check(write(bare) == compact);
+  }
+  checkIndented(compact, 2);
+  checkIndented(compact, 1 + size % 19);
   if (json::Value* v = doc.findMember(doc.root(), "version")) {
     doc.setText(v, input.substr(0, 64));
     json::Document again;

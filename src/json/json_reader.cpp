@@ -7,6 +7,7 @@
 // are remembered, the first one only, and returned at the end, so that a
 // grammar error later in the input still wins.
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +26,29 @@ namespace {
 constexpr size_t kReadAhead = 2048;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first byte at or after `p` that is not a digit, or `e`. Eight bytes at
+// a time where they can be read as one little-endian integer: a byte is a
+// digit when its high half is 3 both as it is and with 6 added (which carries
+// into the high half from ':' on). A carry out of a byte that is not a digit
+// can only spoil the bytes after it, past the one found.
+const char* skipDigits(const char* p, const char* e) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0U;
+    constexpr uint64_t kDigitHalves = 0x3030303030303030U;
+    constexpr uint64_t kSixes = 0x0606060606060606U;
+    while (e - p >= 8) {
+      uint64_t x = 0;
+      std::memcpy(&x, p, 8);
+      uint64_t others =
+          ((x & kHighHalves) ^ kDigitHalves) | (((x + kSixes) & kHighHalves) ^ kDigitHalves);
+      if (others != 0) return p + std::countr_zero(others) / 8;
+      p += 8;
+    }
+  }
+  while (p < e && isDigit(*p)) ++p;
+  return p;
+}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -78,6 +102,15 @@ std::string showByte(uint8_t b) {
   }
   s += '\'';
   return s;
+}
+
+// Whether the two bytes at `p` are those of `pair`, compared at once.
+bool isPair(const char* p, const char (&pair)[3]) {
+  uint16_t have = 0;
+  uint16_t want = 0;
+  std::memcpy(&have, p, 2);
+  std::memcpy(&want, pair, 2);
+  return have == want;
 }
 
 const char* kindName(char first) {
@@ -159,8 +192,22 @@ template <bool kBuild>
 bool JsonReader::parse(const char* p, std::string* err) {
   // Each label is one place of the grammar; `p` stands on the next byte to
   // look at. Blanks before a value are skipped by whoever jumps to `value`.
+  //
+  // `inObject` tells whether the innermost open container is an object (false
+  // at the top level); it changes only where a container opens or closes, so
+  // that no value needs to look at frames_. A member is pushed whole once its
+  // value is known: `key` holds its key meanwhile. A member whose value is a
+  // container is pushed as the container opens, and gets its value when the
+  // container closes.
+  // The end of the input, kept here: the compiler cannot tell that the
+  // stores into the pending stacks leave end_ as it is.
+  const char* const end = end_;
+  bool inObject = false;
+  uint64_t key = 0;
+  Value scalar{};  // the scalar just read, for add_scalar
 value:
-  if (p == end_) return endOfInput(err);
+  if (p == end) return endOfInput(err);
+value_here:  // `p` stands on a byte of the input
   switch (*p) {
     case '{':
     case '[': {
@@ -168,13 +215,16 @@ value:
       if (frames_.size() == kMaxDepth) {
         return syntaxError(p, "exceeded max depth", err);
       }
+      if (kBuild && inObject) {
+        pendingMembers_.push_back(Member{key, Value::make(Kind::kNull, 0, 0)});
+      }
       frames_.push_back(Frame{object, object ? pendingMembers_.size() : pendingElements_.size()});
-      p = skipBlanks(p + 1);
-      if (p == end_) return endOfInput(err);
+      inObject = object;
+      p = scan::skipBlanks(p + 1, end);
+      if (p == end) return endOfInput(err);
       if (*p == (object ? '}' : ']')) {
         ++p;
-        closeContainer<kBuild>();
-        goto after_value;
+        goto close;
       }
       if (object) goto key;
       goto value;
@@ -183,75 +233,148 @@ value:
       unsigned special = 0;
       const char* next = scanString(p, &special, err);
       if (next == nullptr) return false;
-      if (kBuild) addValue(makeText(p + 1, next - 1, special));
+      if (kBuild) scalar = makeText(p + 1, next - 1, special);
       p = next;
-      goto after_value;
+      goto add_scalar;
     }
     case 't':
-    case 'f':
-    case 'n': {
-      std::string_view word = *p == 't' ? "true" : *p == 'f' ? "false" : "null";
-      if (p = scanLiteral(p, word, err); p == nullptr) return false;
-      if (kBuild) {
-        Kind kind = word[0] == 't' ? Kind::kTrue : word[0] == 'f' ? Kind::kFalse : Kind::kNull;
-        addValue(Value::make(kind, 0, 0));
+      // The whole word is compared at once; only a mismatch goes to
+      // scanLiteral, for its error.
+      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) {
+        scanLiteral(p, "true", err);
+        return false;
       }
-      goto after_value;
-    }
+      p += 4;
+      scalar = Value::make(Kind::kTrue, 0, 0);
+      goto add_scalar;
+    case 'f':
+      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) {
+        scanLiteral(p, "false", err);
+        return false;
+      }
+      p += 5;
+      scalar = Value::make(Kind::kFalse, 0, 0);
+      goto add_scalar;
+    case 'n':
+      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) {
+        scanLiteral(p, "null", err);
+        return false;
+      }
+      p += 4;
+      scalar = Value::make(Kind::kNull, 0, 0);
+      goto add_scalar;
     default: {
       if (*p != '-' && !isDigit(*p)) {
         return syntaxError(p, "looking for beginning of value", err);
       }
       const char* next = scanNumber(p, err);
       if (next == nullptr) return false;
-      if (kBuild) addValue(makeNumber(p, next));
+      if (kBuild) scalar = makeNumber(p, next);
       p = next;
-      goto after_value;
+      goto add_scalar;
     }
   }
+
+add_scalar:
+  // `scalar` was read and `p` is past it: it is the value of the member
+  // with `key`, the next element of the innermost array, or the root.
+  if (inObject) {
+    if (kBuild) pendingMembers_.push_back(Member{key, scalar});
+    goto after_member;
+  }
+  if (kBuild) {
+    if (!frames_.empty()) {
+      pendingElements_.push_back(scalar);
+    } else {
+      doc_->root_ = scalar;
+    }
+  }
+  goto after_element;
 
 key : {
   // `p` stands where a member begins, past the blanks: on the opening quote
   // of its key, or the input is broken.
-  if (p == end_) return endOfInput(err);
+  if (p == end) return endOfInput(err);
   if (*p != '"') {
     return syntaxError(p, "looking for beginning of object key string", err);
   }
+key_here:  // `p` stands on the opening quote of a key
   unsigned special = 0;
   const char* next = scanString(p, &special, err);
   if (next == nullptr) return false;
-  if (kBuild) {
-    pendingMembers_.push_back(
-        Member{makeKey(makeText(p + 1, next - 1, special)), Value::make(Kind::kNull, 0, 0)});
+  if (kBuild) key = makeKey(makeText(p + 1, next - 1, special));
+  // Most keys are followed by a colon, one space and the value.
+  if (end - next >= 3 && isPair(next, ": ") && static_cast<uint8_t>(next[2]) > ' ') {
+    p = next + 2;
+    goto value_here;
   }
-  p = skipBlanks(next);
-  if (p == end_) return endOfInput(err);
+  p = scan::skipBlanks(next, end);
+  if (p == end) return endOfInput(err);
   if (*p != ':') return syntaxError(p, "after object key", err);
-  p = skipBlanks(p + 1);
+  p = scan::skipBlanks(p + 1, end);
   goto value;
 }
 
-after_value:
-  p = skipBlanks(p);
-  if (frames_.empty()) {
-    if (p != end_) return syntaxError(p, "after top-level value", err);
-    return true;
+close:
+  // `p` is past the closing bracket of the innermost container.
+  if (!kBuild) {
+    frames_.pop_back();
+  } else if (inObject) {
+    closeObject();
+  } else {
+    closeArray();
   }
-  if (p == end_) return endOfInput(err);
-  {
-    bool object = frames_.back().isObject;
-    if (*p == ',') {
-      p = skipBlanks(p + 1);
-      if (object) goto key;
-      goto value;
+  if (frames_.empty()) goto after_top;
+  inObject = frames_.back().isObject;
+  if (inObject) goto after_member;
+  goto after_element;
+
+after_member:
+  // Most members end with a comma, a line end and the indentation of the
+  // next key (checked here at once), or at least with the comma.
+  // (Sixteen spaces are all skipped, and the byte after them looked at.)
+  if (end - p > 18 && isPair(p, ",\n")) {
+    const char* q = p + 2 + scan::leadingSpaces16(p + 2);
+    if (*q == '"') {
+      p = q;
+      goto key_here;
     }
-    if (*p == (object ? '}' : ']')) {
-      ++p;
-      closeContainer<kBuild>();
-      goto after_value;
-    }
-    return syntaxError(p, object ? "after object key:value pair" : "after array element", err);
   }
+  if (p != end && *p == ',') {
+    p = scan::skipBlanks(p + 1, end);
+    goto key;
+  }
+  p = scan::skipBlanks(p, end);
+  if (p == end) return endOfInput(err);
+  if (*p == ',') {
+    p = scan::skipBlanks(p + 1, end);
+    goto key;
+  }
+  if (*p == '}') {
+    ++p;
+    goto close;
+  }
+  return syntaxError(p, "after object key:value pair", err);
+
+after_element:
+  // After an element of an array, or the top-level value.
+  p = scan::skipBlanks(p, end);
+  if (frames_.empty()) goto after_top;
+  if (p == end) return endOfInput(err);
+  if (*p == ',') {
+    p = scan::skipBlanks(p + 1, end);
+    goto value;
+  }
+  if (*p == ']') {
+    ++p;
+    goto close;
+  }
+  return syntaxError(p, "after array element", err);
+
+after_top:
+  p = scan::skipBlanks(p, end);
+  if (p != end) return syntaxError(p, "after top-level value", err);
+  return true;
 }
 
 const char* JsonReader::scanStringTail(const uint8_t* s, bool high, unsigned* special,
@@ -309,14 +432,14 @@ const char* JsonReader::scanNumber(const char* p, std::string* err) const {
   if (*p == '0') {
     ++p;  // a leading zero stands alone; a digit after it ends the number
   } else {
-    while (p < end_ && isDigit(*p)) ++p;
+    p = skipDigits(p, end_);
   }
   if (p < end_ && *p == '.') {
     ++p;
     if (p == end_ || !isDigit(*p)) {
       return syntaxError(p, "after decimal point in numeric literal", err), nullptr;
     }
-    while (p < end_ && isDigit(*p)) ++p;
+    p = skipDigits(p, end_);
   }
   if (p < end_ && (*p == 'e' || *p == 'E')) {
     ++p;
@@ -324,7 +447,7 @@ const char* JsonReader::scanNumber(const char* p, std::string* err) const {
     if (p == end_ || !isDigit(*p)) {
       return syntaxError(p, "in exponent of numeric literal", err), nullptr;
     }
-    while (p < end_ && isDigit(*p)) ++p;
+    p = skipDigits(p, end_);
   }
   return p;
 }

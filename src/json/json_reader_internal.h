@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "json/json.h"
 #include "json/json_scan.h"
@@ -82,6 +81,8 @@ class JsonReader {
   char* decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop);
   Value makeNumber(const char* p, const char* e);
 
+  // Adds the value of a container that closed: the member whose key was
+  // pushed as it opened gets it, or the innermost array or the root.
   void addValue(const Value& v) {
     if (frames_.empty()) {
       doc_->root_ = v;
@@ -93,26 +94,14 @@ class JsonReader {
   }
   void closeArray();
   void closeObject();
-  // Closes the innermost open container: builds its value, or (only
-  // checking the grammar) just leaves it.
-  template <bool kBuild>
-  void closeContainer() {
-    if (!kBuild) {
-      frames_.pop_back();
-    } else if (frames_.back().isObject) {
-      closeObject();
-    } else {
-      closeArray();
-    }
-  }
 
   Document* doc_;
   const char* begin_;
   const char* end_;
   char* writable_;  // the input's bytes (at begin_), where texts are decoded
-  std::vector<Frame> frames_;
-  support::LargeVector<Member> pendingMembers_;
-  support::LargeVector<Value> pendingElements_;
+  support::LargeStack<Frame> frames_;
+  support::LargeStack<Member> pendingMembers_;
+  support::LargeStack<Value> pendingElements_;
   std::string decodeError_;  // the first decoding error, if any
 };
 

@@ -86,29 +86,45 @@ inline bool isBlank(char c) {
   return b <= ' ' && ((kBlanks >> b) & 1) != 0;
 }
 
-// Skips the blanks (space, line feed, carriage return, tab) from `p` on;
-// returns the first other byte, or `e`. Most calls skip nothing or a byte or
-// two; the long runs of indentation after a line end go sixteen at a time.
-inline const char* skipBlanks(const char* p, const char* e) {
-  while (p < e) {
-    char c = *p;
-    if (!isBlank(c)) return p;
-    ++p;
-    if (c == '\n') break;
-  }
+// How many of the sixteen bytes from `p` (all readable) are spaces before
+// the first that is not: 16 when all are.
+inline unsigned leadingSpaces16(const char* p) {
 #if defined(__SSE2__)
-  while (e - p >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i blank = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
-    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFU;
-    if (others != 0) return p + std::countr_zero(others);
-    p += 16;
-  }
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  // Bits 16 and up of ~spaces are set, so it is never zero (which spares
+  // the count the test for it that std::countr_zero makes).
+  return static_cast<unsigned>(__builtin_ctz(~spaces));
+#else
+  unsigned n = 0;
+  while (n < 16 && p[n] == ' ') ++n;
+  return n;
 #endif
-  while (p < e && isBlank(*p)) ++p;
+}
+
+// Skips the blanks (space, line feed, carriage return, tab) from `p` on;
+// returns the first other byte, or `e`. Most calls skip nothing; most of the
+// others skip a line end and the spaces of indentation after it, which are
+// counted sixteen bytes at a time. Anything else (no room for sixteen bytes,
+// other blanks, longer runs) goes by the loop.
+inline const char* skipBlanks(const char* p, const char* e) {
+  if (p < e) {
+    char c = *p;
+    if (static_cast<uint8_t>(c) > ' ') return p;
+    if (c == '\n' && e - p > 17) {
+      // (Sixteen spaces are all skipped, and the byte after them looked at.)
+      const char* q = p + 1 + leadingSpaces16(p + 1);
+      if (static_cast<uint8_t>(*q) > ' ') return q;
+    }
+  }
+  while (p < e && isBlank(*p)) {
+    ++p;
+    while (e - p >= 16) {
+      unsigned n = leadingSpaces16(p);
+      p += n;
+      if (n < 16) break;
+    }
+  }
   return p;
 }
 

@@ -4,15 +4,18 @@
 // src/platform/ for its memory hints only and nothing else of the program:
 // the engines in src/json/ and src/xml/ reach the platform's memory through
 // it.//
-// Vectors for the large scratch arrays of a run (the open members of a JSON
-// reader, the keys of a large object being sorted). Storage of a large page
+// Vectors and stacks for the large scratch arrays of a run (the keys of a
+// large object being sorted; the open containers, members and elements of a
+// JSON reader). Storage of a large page
 // or more is aligned to large pages and hinted to be backed by them, which
 // spares most of the page faults of filling it.
 #ifndef QBS_SUPPORT_LARGE_VECTOR_H_
 #define QBS_SUPPORT_LARGE_VECTOR_H_
 
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "platform/memory.h"
@@ -69,6 +72,59 @@ struct LargePageAllocator {
 
 template <typename T>
 using LargeVector = std::vector<T, LargePageAllocator<T>>;
+
+// A stack of trivially copyable records in large-page storage, for the
+// scratch stacks of a reader, which push in their innermost loop: push_back
+// is a store and a bound check, inline, and only the growth (doubling, as a
+// vector's) is a call.
+template <typename T>
+class LargeStack {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  LargeStack() = default;
+  LargeStack(const LargeStack&) = delete;
+  LargeStack& operator=(const LargeStack&) = delete;
+  ~LargeStack() {
+    if (begin_ != nullptr) freeLarge(begin_, capacity() * sizeof(T));
+  }
+
+  void push_back(const T& v) {
+    if (end_ == limit_) [[unlikely]] {
+      grow();
+    }
+    *end_++ = v;
+  }
+  void pop_back() { --end_; }
+  // Drops the records from index `n` on (`n` at most size()).
+  void resize(size_t n) { end_ = begin_ + n; }
+
+  T* data() { return begin_; }
+  T& back() { return end_[-1]; }
+  const T& back() const { return end_[-1]; }
+  size_t size() const { return static_cast<size_t>(end_ - begin_); }
+  bool empty() const { return end_ == begin_; }
+
+ private:
+  size_t capacity() const { return static_cast<size_t>(limit_ - begin_); }
+
+  [[gnu::noinline]] void grow() {
+    size_t n = size();
+    size_t room = n == 0 ? 1 : 2 * n;
+    T* fresh = static_cast<T*>(allocateLarge(room * sizeof(T)));
+    if (begin_ != nullptr) {
+      if (n > 0) std::memcpy(static_cast<void*>(fresh), begin_, n * sizeof(T));
+      freeLarge(begin_, capacity() * sizeof(T));
+    }
+    begin_ = fresh;
+    end_ = fresh + n;
+    limit_ = fresh + room;
+  }
+
+  T* begin_ = nullptr;
+  T* end_ = nullptr;
+  T* limit_ = nullptr;
+};
 
 }  // namespace support
 

@@ -1,0 +1,179 @@
+// The reader's grammar around the places where it looks at several bytes at
+// once: blanks (a line end and sixteen bytes of indentation, the comma before
+// them, the colon and space after a key), digits (eight at a time) and the
+// literals. Each case also runs where the input ends inside or just after
+// those bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+
+namespace {
+
+// Reads `in` and writes it back; returns the bytes or "ERROR: " and the text.
+std::string roundTrip(const std::string& in) {
+  json::Document doc;
+  std::string err;
+  if (!json::readJson(in, &doc, &err)) return "ERROR: " + err;
+  std::string out;
+  if (!json::writeJson(doc, &out, &err)) return "WRITE ERROR: " + err;
+  return out;
+}
+
+// One document with a gap between every two tokens; what follows each gap
+// decides the error when a gap holds a byte that is not a blank.
+constexpr const char* kTokens[] = {"{", "\"a\"", ":",     "[", "1", ",", "\"x\"",
+                                   "]", ",",     "\"b\"", ":", "{", "}", "}"};
+constexpr const char* kGapContexts[] = {
+    "looking for beginning of object key string",  // after {
+    "after object key",                            // after "a"
+    "looking for beginning of value",              // after :
+    "looking for beginning of value",              // after [
+    "after array element",                         // after 1
+    "looking for beginning of value",              // after , in the array
+    "after array element",                         // after "x"
+    "after object key:value pair",                 // after ]
+    "looking for beginning of object key string",  // after , in the object
+    "after object key",                            // after "b"
+    "looking for beginning of value",              // after :
+    "looking for beginning of object key string",  // after {
+    "after object key:value pair",                 // after }
+    "after top-level value",                       // after the last }
+};
+constexpr size_t kGaps = sizeof(kTokens) / sizeof(kTokens[0]);
+static_assert(sizeof(kGapContexts) / sizeof(kGapContexts[0]) == kGaps);
+constexpr const char* kCompact = "{\"a\":[1,\"x\"],\"b\":{}}";
+
+// The document with `gap` after token `at` (or after every token when `at`
+// is kGaps).
+std::string withGap(const std::string& gap, size_t at) {
+  std::string doc;
+  for (size_t i = 0; i < kGaps; ++i) {
+    doc += kTokens[i];
+    if (at == kGaps || at == i) doc += gap;
+  }
+  return doc;
+}
+
+// Runs of blanks of every length up to past two windows of sixteen, in the
+// shapes indentation takes and some it does not.
+std::vector<std::string> gaps() {
+  std::vector<std::string> all;
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string spaces(n, ' ');
+    all.push_back(spaces);
+    all.push_back("\n" + spaces);
+    all.push_back("\r\n" + spaces);
+    all.push_back("\n" + spaces + "\t ");
+    all.push_back("\n" + spaces + "\n  ");
+    all.push_back(" \n" + spaces);
+  }
+  return all;
+}
+
+TEST(JsonReaderTest, BlanksOfEveryLengthAndShapeBetweenTokens) {
+  for (const std::string& gap : gaps()) {
+    for (size_t at = 0; at <= kGaps; ++at) {
+      std::string doc = withGap(gap, at);
+      ASSERT_EQ(roundTrip(doc), kCompact) << doc;
+    }
+  }
+}
+
+TEST(JsonReaderTest, TheInputEndingAnywhereInOrAfterBlanks) {
+  for (const std::string& gap : gaps()) {
+    std::string doc = withGap(gap, kGaps);
+    size_t last = doc.rfind('}');
+    for (size_t size = 0; size < doc.size(); ++size) {
+      std::string want = size <= last ? "ERROR: unexpected end of JSON input" : kCompact;
+      ASSERT_EQ(roundTrip(doc.substr(0, size)), want) << doc.substr(0, size);
+    }
+  }
+}
+
+TEST(JsonReaderTest, AByteThatIsNotABlankAnywhereInBlanks) {
+  // Control bytes that are not blanks end the blanks where they stand.
+  static const struct {
+    char byte;
+    const char* shown;
+  } kBytes[] = {{'\v', "'\\v'"}, {'\0', "'\\x00'"}};
+  for (const std::string& gap : gaps()) {
+    for (size_t at = 0; at < kGaps; ++at) {
+      for (size_t offset = 0; offset <= gap.size(); ++offset) {
+        for (const auto& bad : kBytes) {
+          std::string broken = gap;
+          broken.insert(offset, 1, bad.byte);
+          std::string doc = withGap(broken, at);
+          ASSERT_EQ(roundTrip(doc),
+                    std::string("ERROR: invalid character ") + bad.shown + " " + kGapContexts[at])
+              << doc;
+        }
+      }
+    }
+  }
+}
+
+TEST(JsonReaderTest, DigitsOfEveryLengthAndWhatEndsThem) {
+  // Bytes just below and above the digits, and those whose sum with 6
+  // carries into the next byte.
+  static const struct {
+    const char* after;
+    const char* error;  // nullptr: the number ends there and the member too
+  } kEnds[] = {
+      {"}", nullptr},
+      {" }", nullptr},
+      {"/}", "invalid character '/' after object key:value pair"},
+      {":}", "invalid character ':' after object key:value pair"},
+      {"\3721}", "invalid character '\xC3\xBA' after object key:value pair"},
+      {"\3771}", "invalid character '\xC3\xBF' after object key:value pair"},
+      {"x}", "invalid character 'x' after object key:value pair"},
+  };
+  for (size_t n = 1; n <= 20; ++n) {
+    std::string digits;
+    for (size_t i = 0; i < n; ++i) digits += static_cast<char>('1' + i % 9);
+    for (const std::string& number : {digits, "0." + digits, "1e" + digits.substr(0, 2)}) {
+      std::string value = roundTrip("{\"n\":" + number + "}");
+      for (const auto& end : kEnds) {
+        std::string doc = "{\"n\":" + number + end.after;
+        std::string want = end.error != nullptr ? std::string("ERROR: ") + end.error : value;
+        ASSERT_EQ(roundTrip(doc), want) << doc;
+      }
+      // The input ending in or right after the digits.
+      std::string doc = "{\"n\":" + number;
+      for (size_t size = 5; size <= doc.size(); ++size) {
+        std::string cut = doc.substr(0, size);
+        std::string want = "ERROR: unexpected end of JSON input";
+        if (cut.back() == '.')
+          want = "ERROR: invalid character ' ' after decimal point in numeric literal";
+        if (cut.back() == 'e') want = "ERROR: invalid character ' ' in exponent of numeric literal";
+        ASSERT_EQ(roundTrip(cut), want) << cut;
+      }
+    }
+  }
+  EXPECT_EQ(roundTrip("{\"n\":123456789012}"), "{\"n\":123456789012}");
+}
+
+TEST(JsonReaderTest, LiteralsAtTheEndOfTheInput) {
+  static const struct {
+    const char* in;
+    const char* out;
+  } kCases[] = {
+      {"{\"a\":true}", "{\"a\":true}"},
+      {"{\"a\":false}", "{\"a\":false}"},
+      {"{\"a\":null}", "{\"a\":null}"},
+      {"null", "null"},
+      {"{\"a\":true", "ERROR: unexpected end of JSON input"},
+      {"{\"a\":tru", "ERROR: invalid character ' ' in literal true (expecting 'e')"},
+      {"{\"a\":fal", "ERROR: invalid character ' ' in literal false (expecting 's')"},
+      {"{\"a\":nu", "ERROR: invalid character ' ' in literal null (expecting 'l')"},
+      {"nul", "ERROR: invalid character ' ' in literal null (expecting 'l')"},
+      {"{\"a\":[truex]}", "ERROR: invalid character 'x' after array element"},
+      {"{\"a\":[nulL]}", "ERROR: invalid character 'L' in literal null (expecting 'l')"},
+      {"{\"a\":[falsE]}", "ERROR: invalid character 'E' in literal false (expecting 'e')"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
+}
+
+}  // namespace
