@@ -324,11 +324,16 @@ bool FileReplacement::write(std::string_view data, FileError* err) {
   s.written += data.size();
 #if defined(SYNC_FILE_RANGE_WRITE)
   // Content that comes in many pieces is written back to disk as it comes:
-  // each step starts the writing of what piled up since the last one and
-  // waits for the step before, so that the flush at commit has little left
-  // to wait for. A failure here is a failure of the flush: the error would
-  // not be seen again by the final one.
+  // each step starts the writing of what piled up since the last one, so
+  // that the flush at commit has little left to wait for. The disk is waited
+  // for only when more than kWritebackLag bytes are on their way to it: that
+  // bounds what the file holds in memory unwritten, and the disk works on
+  // earlier steps while the content goes on being made (waiting for each
+  // step before the next one made a large replacement about 8% slower). A
+  // failure here is a failure of the flush: the error would not be seen
+  // again by the final one.
   constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
+  constexpr uint64_t kWritebackLag = uint64_t{32} << 20;
   if (s.written - s.flushing >= kWritebackStep) {
     int tries = 0;
     while (::sync_file_range(s.tfd.get(), static_cast<off_t>(s.flushing),
@@ -336,17 +341,18 @@ bool FileReplacement::write(std::string_view data, FileError* err) {
                              SYNC_FILE_RANGE_WRITE) != 0) {
       if (!retry(errno, &tries)) return s.fail(FileStep::kFsync, errno, err);
     }
-    if (s.flushing > 0) {
+    s.flushing = s.written;
+    if (s.flushing - s.flushed > kWritebackLag) {
+      uint64_t upTo = s.flushing - kWritebackLag;
       tries = 0;
       while (::sync_file_range(s.tfd.get(), static_cast<off_t>(s.flushed),
-                               static_cast<off_t>(s.flushing - s.flushed),
+                               static_cast<off_t>(upTo - s.flushed),
                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                    SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
         if (!retry(errno, &tries)) return s.fail(FileStep::kFsync, errno, err);
       }
+      s.flushed = upTo;
     }
-    s.flushed = s.flushing;
-    s.flushing = s.written;
   }
 #endif
   return true;
