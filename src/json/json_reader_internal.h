@@ -1,6 +1,7 @@
-// The JSON reader's class (json_reader.cpp): the grammar, strings, numbers,
-// building the document. Only json_reader.cpp includes this header; the
-// class is a friend of Document, which it builds.
+// The JSON reader's class (json_reader.cpp: the grammar and the parse loop;
+// json_reader_values.cpp: texts, keys and numbers made from the input).
+// Only those two files include this header; the class is a friend of
+// Document, which it builds.
 #ifndef QBS_JSON_JSON_READER_INTERNAL_H_
 #define QBS_JSON_JSON_READER_INTERNAL_H_
 
@@ -14,6 +15,14 @@
 #include "support/large_vector.h"
 
 namespace json {
+
+// The value of the hexadecimal digit `c`, or -1.
+inline int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 class JsonReader {
  public:
