@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "json/json.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "support/byte_sink.h"
 
 namespace {
@@ -57,9 +59,16 @@ void writeBench(benchmark::State& state, const char* name) {
     state.SkipWithError("input missing; run make_inputs.sh");
     return;
   }
+  // The document is read from a copy backed by large pages, as the tool's
+  // own read of a file is: the writer's lookups into the input then cost
+  // what they cost in a run of the tool.
+  std::string copy;
+  copy.reserve(in.size());
+  platform::preferLargePages(copy.data(), copy.capacity());
+  copy.assign(in);
   json::Document doc;
   std::string err;
-  if (!json::readJson(in, &doc, &err)) {
+  if (!json::readJson(std::move(copy), &doc, &err)) {
     state.SkipWithError(err.c_str());
     return;
   }
