@@ -174,8 +174,9 @@ bool putText(std::string_view s, bool valid, const char* readable, Output* out) 
 // Fetching more precisely costs more than it saves: a second stage that
 // reads a child's records once they have arrived, to fetch just the span of
 // input its texts cover or the elements of its nested arrays, waits on
-// those records itself (it measured slower); and neither a longer distance nor prefetches that
-// bypass the caches' upper levels make the fetches arrive sooner.
+// those records itself (it measured slower); and neither a longer distance
+// nor prefetches that bypass the caches' upper levels make the fetches
+// arrive sooner.
 constexpr uint64_t kAhead = 4;
 constexpr size_t kLine = 64;
 constexpr size_t kMaxFetch = 1024;
