@@ -9,18 +9,11 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/json_round_trip_testing.h"
 
 namespace {
 
-// Reads `in` and writes it back; returns the bytes or "ERROR: " and the text.
-std::string roundTrip(const std::string& in) {
-  json::Document doc;
-  std::string err;
-  if (!json::readJson(in, &doc, &err)) return "ERROR: " + err;
-  std::string out;
-  if (!json::writeJson(doc, &out, &err)) return "WRITE ERROR: " + err;
-  return out;
-}
+using json::testing::roundTrip;
 
 // One document with a gap between every two tokens; what follows each gap
 // decides the error when a gap holds a byte that is not a blank.

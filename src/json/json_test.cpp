@@ -12,18 +12,11 @@
 #include <vector>
 
 #include "json/json_number.h"
+#include "json/json_round_trip_testing.h"
 
 namespace {
 
-// Reads `in` and writes it back; returns the bytes or "ERROR: " and the text.
-std::string roundTrip(const std::string& in) {
-  json::Document doc;
-  std::string err;
-  if (!json::readJson(in, &doc, &err)) return "ERROR: " + err;
-  std::string out;
-  if (!json::writeJson(doc, &out, &err)) return "WRITE ERROR: " + err;
-  return out;
-}
+using json::testing::roundTrip;
 
 std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
