@@ -13,18 +13,56 @@
 #include "text/utf8.h"
 
 namespace json {
+namespace {
+
+// Copies the `n` bytes at `p` to `out`, which lies at or before `p` (or
+// apart from it), writing no byte past out + n. Each piece is loaded before
+// any store that could reach it: the last sixteen (or eight, four) bytes
+// first, then the pieces from the front. The runs between escapes are
+// mostly short, where a call of memmove costs more than the copy.
+inline void copyForward(char* out, const uint8_t* p, size_t n) {
+  if (n >= 16) {
+    char last[16];
+    std::memcpy(last, p + n - 16, 16);
+    for (size_t k = 0; k + 16 <= n; k += 16) {
+      char piece[16];
+      std::memcpy(piece, p + k, 16);
+      std::memcpy(out + k, piece, 16);
+    }
+    std::memcpy(out + n - 16, last, 16);
+  } else if (n >= 8) {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, p + n - 8, 8);
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + n - 8, &last, 8);
+  } else if (n >= 4) {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + n - 4, &last, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(p[i]);
+  }
+}
+
+}  // namespace
 
 Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigned special) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(body);
   const uint8_t* e = reinterpret_cast<const uint8_t*>(bodyEnd);
   size_t length = static_cast<size_t>(e - p);
   size_t done = 0;  // bytes already decoded, at `start`
+  const auto* readable = reinterpret_cast<const uint8_t*>(end_);
   char* start = writable_ + (body - begin_);
   if (special == 2) {
     // No escapes: the bytes can stay where they are if they are valid UTF-8.
     const uint8_t* q = p;
     while (q < e) {
-      q = scan::skipAscii(q, e);  // no escapes here: stops only at 0x80 and above
+      q = scan::skipAscii(q, e, readable);  // no escapes here: stops only at 0x80 and above
       if (q == e) break;
       size_t n = text::utf8SequenceLength(q, e);
       if (n == 0) break;
@@ -71,6 +109,7 @@ uint64_t JsonReader::keepKeyApart(const Value& text) {
 // not valid UTF-8 (which would grow), leaving `*stop` there (`e` when none).
 char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  const auto* readable = reinterpret_cast<const uint8_t*>(end_);
   auto hex4 = [](const uint8_t* h) {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
@@ -78,10 +117,23 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, cons
     }
     return v;
   };
+  // Decoding where the text stands: up to the first escape every byte is
+  // already in its place.
+  if (reinterpret_cast<const uint8_t*>(out) == p) {
+    const uint8_t* start = p;
+    for (;;) {
+      p = scan::skipAscii(p, e, readable);
+      if (p == e || *p == '\\') break;
+      size_t n = text::utf8SequenceLength(p, e);
+      if (n == 0) break;  // decoded below, as it grows or not
+      p += n;
+    }
+    out += p - start;
+  }
   while (p < e) {
     const uint8_t* run = p;
-    p = scan::skipAscii(p, e);
-    std::memmove(out, run, static_cast<size_t>(p - run));
+    p = scan::skipAscii(p, e, readable);
+    copyForward(out, run, static_cast<size_t>(p - run));
     out += p - run;
     if (p == e) break;
     if (*p >= 0x80) {
@@ -95,7 +147,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, cons
         out += 3;
         ++p;
       } else {
-        std::memmove(out, p, n);
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(p[i]);
         out += n;
         p += n;
       }

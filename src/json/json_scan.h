@@ -61,17 +61,23 @@ inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) 
 }
 
 // The bytes a decoded text copies as they are: below 0x80 except '\\'.
-// Returns the first byte in [s, e) that is not one of them, or `e`.
-inline const uint8_t* skipAscii(const uint8_t* s, const uint8_t* e) {
+// Returns the first byte in [s, e) that is not one of them, or `e`. The
+// bytes up to `readable` (at or past `e`) may be read, so that the end of a
+// text is found sixteen bytes at a time too rather than byte by byte.
+inline const uint8_t* skipAscii(const uint8_t* s, const uint8_t* e, const uint8_t* readable) {
 #if defined(__SSE2__)
   const __m128i slash = _mm_set1_epi8('\\');
-  while (e - s >= 16) {
+  while (readable - s >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(v)) |
                      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)));
+    // The end of the text stops the scan like any other stop.
+    if (e - s < 16) stops |= 1U << (e - s);
     if (stops != 0) return s + std::countr_zero(stops);
     s += 16;
   }
+#else
+  (void)readable;
 #endif
   while (s < e && *s < 0x80 && *s != '\\') ++s;
   return s;
