@@ -2,7 +2,8 @@
 // once: blanks (a line end and sixteen bytes of indentation, the comma before
 // them, the colon and space after a key), digits (eight at a time) and the
 // literals. Each case also runs where the input ends inside or just after
-// those bytes.
+// those bytes. Texts decoded where they stand: runs of every length copied
+// between escapes, and the ends of texts found sixteen bytes at a time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,6 +147,38 @@ TEST(JsonReaderTest, DigitsOfEveryLengthAndWhatEndsThem) {
     }
   }
   EXPECT_EQ(roundTrip("{\"n\":123456789012}"), "{\"n\":123456789012}");
+}
+
+TEST(JsonReaderTest, DecodedTextsWithRunsOfEveryLengthAroundEachPiece) {
+  // What is decoded between the runs, and how the writer gives it back.
+  static const struct {
+    const char* in;
+    const char* out;
+  } kPieces[] = {
+      {"\\n", "\\n"},                                 // two bytes to one
+      {"\\u0007", "\\u0007"},                         // six bytes to one
+      {"\\ud83d\\ude80", "\xF0\x9F\x9A\x80"},         // twelve bytes to four
+      {"\xC3\xA9", "\xC3\xA9"},                         // a character, no escape
+      {"\xF0\x9F\x9A\x80\\t\xE6\x9D\xB1", "\xF0\x9F\x9A\x80\\t\xE6\x9D\xB1"},
+      {"\xFF", "\xEF\xBF\xBD"},                         // grows: into the arena
+      {"\\\"\xC3\xA9\xFF", "\\\"\xC3\xA9\xEF\xBF\xBD"},  // shrinks, then grows
+  };
+  for (const auto& piece : kPieces) {
+    for (size_t before = 0; before <= 36; ++before) {
+      for (size_t after = 0; after <= 36; ++after) {
+        std::string head(before, 'a');
+        std::string tail;
+        for (size_t i = 0; i < after; ++i) tail += static_cast<char>('b' + i % 20);
+        // Twice, the text ending the input so that nothing can be read
+        // past it but the closing quote and bracket.
+        std::string in = "{\"k\":\"" + head + piece.in + tail + "\",\"t\":\"" + head +
+                         piece.in + tail + "\"}";
+        std::string out = "{\"k\":\"" + head + piece.out + tail + "\",\"t\":\"" + head +
+                          piece.out + tail + "\"}";
+        ASSERT_EQ(roundTrip(in), out) << in;
+      }
+    }
+  }
 }
 
 TEST(JsonReaderTest, LiteralsAtTheEndOfTheInput) {
