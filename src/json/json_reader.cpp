@@ -165,8 +165,7 @@ bool JsonReader::read(std::string* err) {
 
 // The common string, plain bytes up to the closing quote, is scanned here,
 // inline in the parse loop; escapes and errors go on in scanStringTail.
-inline const char* JsonReader::scanString(const char* p, unsigned* special,
-                                          std::string* err) const {
+inline JsonReader::Scanned JsonReader::scanString(const char* p, std::string* err) const {
   const uint8_t* e = reinterpret_cast<const uint8_t*>(end_);
   // The input is read once, front to back; asking for the bytes a little
   // ahead keeps the reads from waiting on memory at every new page. (A
@@ -175,10 +174,9 @@ inline const char* JsonReader::scanString(const char* p, unsigned* special,
   bool high = false;  // a byte of 0x80 or above was skipped
   const uint8_t* s = scan::skipPlain(reinterpret_cast<const uint8_t*>(p + 1), e, &high);
   if (s != e && *s == '"') {
-    *special = high ? 2U : 0U;
-    return reinterpret_cast<const char*>(s + 1);
+    return Scanned{reinterpret_cast<const char*>(s + 1), high ? 2U : 0U};
   }
-  return scanStringTail(s, high, special, err);
+  return scanStringTail(s, high, err);
 }
 
 template <bool kBuild>
@@ -223,11 +221,10 @@ value_here:  // `p` stands on a byte of the input
       goto value;
     }
     case '"': {
-      unsigned special = 0;
-      const char* next = scanString(p, &special, err);
-      if (next == nullptr) return false;
-      if (kBuild) scalar = makeText(p + 1, next - 1, special);
-      p = next;
+      Scanned text = scanString(p, err);
+      if (text.next == nullptr) return false;
+      if (kBuild) scalar = makeText(p + 1, text.next - 1, text.special);
+      p = text.next;
       goto add_scalar;
     }
     case 't':
@@ -292,10 +289,10 @@ key : {
     return syntaxError(p, "looking for beginning of object key string", err);
   }
 key_here:  // `p` stands on the opening quote of a key
-  unsigned special = 0;
-  const char* next = scanString(p, &special, err);
-  if (next == nullptr) return false;
-  if (kBuild) key = makeKey(makeText(p + 1, next - 1, special));
+  Scanned text = scanString(p, err);
+  if (text.next == nullptr) return false;
+  const char* next = text.next;
+  if (kBuild) key = makeKey(p + 1, next - 1, text.special);
   // Most keys are followed by a colon, one space and the value.
   if (end - next >= 3 && isPair(next, ": ") && static_cast<uint8_t>(next[2]) > ' ') {
     p = next + 2;
@@ -370,19 +367,19 @@ after_top:
   return true;
 }
 
-const char* JsonReader::scanStringTail(const uint8_t* s, bool high, unsigned* special,
-                                       std::string* err) const {
+JsonReader::Scanned JsonReader::scanStringTail(const uint8_t* s, bool high,
+                                               std::string* err) const {
   const uint8_t* e = reinterpret_cast<const uint8_t*>(end_);
   unsigned escapes = 0;
   for (;;) {
-    if (s == e) return endOfInput(err), nullptr;
+    if (s == e) return endOfInput(err), Scanned{};
     uint8_t c = *s;
     if (c == '"') break;
     if (c == '\\') {
       escapes = 1;
       ++s;
       const char* at = reinterpret_cast<const char*>(s);
-      if (s == e) return syntaxError(at, "in string escape code", err), nullptr;
+      if (s == e) return syntaxError(at, "in string escape code", err), Scanned{};
       switch (*s) {
         case '"':
         case '\\':
@@ -400,21 +397,20 @@ const char* JsonReader::scanStringTail(const uint8_t* s, bool high, unsigned* sp
             if (s == e || hexValue(static_cast<char>(*s)) < 0) {
               syntaxError(reinterpret_cast<const char*>(s), "in \\u hexadecimal character escape",
                           err);
-              return nullptr;
+              return Scanned{};
             }
           }
           break;
         default:
-          return syntaxError(at, "in string escape code", err), nullptr;
+          return syntaxError(at, "in string escape code", err), Scanned{};
       }
       s = scan::skipPlain(s, e, &high);
       continue;
     }
     syntaxError(reinterpret_cast<const char*>(s), "in string literal", err);
-    return nullptr;
+    return Scanned{};
   }
-  *special = escapes | (high ? 2U : 0U);
-  return reinterpret_cast<const char*>(s + 1);
+  return Scanned{reinterpret_cast<const char*>(s + 1), escapes | (high ? 2U : 0U)};
 }
 
 const char* JsonReader::scanNumber(const char* p, std::string* err) const {

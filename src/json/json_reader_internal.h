@@ -53,14 +53,19 @@ class JsonReader {
   bool syntaxError(const char* p, std::string_view context, std::string* err) const;
   static bool endOfInput(std::string* err);
 
-  // Scans the string whose opening quote is at `p`. Returns the byte after
-  // the closing quote, or nullptr with `*err` set. `*special` gets whether
-  // the string holds an escape (bit 0) or a byte of 0x80 and above (bit 1).
-  const char* scanString(const char* p, unsigned* special, std::string* err) const;
+  // A string scanned: the byte after its closing quote (nullptr on error),
+  // and whether it holds an escape (bit 0) or a byte of 0x80 and above
+  // (bit 1). Returned in registers, not through memory.
+  struct Scanned {
+    const char* next;
+    unsigned special;
+  };
+  // Scans the string whose opening quote is at `p`; on error `next` is
+  // nullptr and `*err` is set.
+  Scanned scanString(const char* p, std::string* err) const;
   // The rest of scanString from `s`, the first byte that is not plain;
   // `high` tells whether a byte of 0x80 or above was skipped before it.
-  const char* scanStringTail(const uint8_t* s, bool high, unsigned* special,
-                             std::string* err) const;
+  Scanned scanStringTail(const uint8_t* s, bool high, std::string* err) const;
   // Scans the number that starts at `p`; returns the byte after it, or
   // nullptr with `*err` set.
   const char* scanNumber(const char* p, std::string* err) const;
@@ -84,6 +89,16 @@ class JsonReader {
       return offset | (text.size() << Member::kKeyOffsetBits);
     }
     return keepKeyApart(text);
+  }
+  // The key whose bytes between the quotes are [body, bodyEnd), `special` as
+  // scanString() set it: a key of plain ASCII is its place in the input.
+  uint64_t makeKey(const char* body, const char* bodyEnd, unsigned special) {
+    auto offset = static_cast<uint64_t>(body - begin_);
+    auto length = static_cast<uint64_t>(bodyEnd - body);
+    if (special == 0 && offset <= Member::kKeyOffsetMask && length < Member::kKeyLengthLimit) {
+      return offset | (length << Member::kKeyOffsetBits);
+    }
+    return makeKey(makeText(body, bodyEnd, special));
   }
   // The key `text` kept in the document's table of keys apart.
   uint64_t keepKeyApart(const Value& text);
