@@ -156,61 +156,98 @@ bool parseNumber(std::string_view literal, double* out) {
 
 namespace {
 
-// The shortest digits of a finite, non-zero x (at most 17, without a sign)
-// and the decimal exponent of the first one. The bytes after the digits are
-// '0' up to the 22nd, so that the digits of an integer of up to 21 digits
-// can be copied in one piece, and the buffer has room for copies of a fixed
-// size beyond them.
+// The shortest digits of a finite, non-zero x (at most 17, without a sign,
+// at `text + first`) and the decimal exponent of the first one. The bytes
+// after the digits are '0' up to the 22nd, so that the digits of an integer
+// of up to 21 digits can be copied in one piece, and the buffer has room for
+// copies of a fixed size beyond them.
 struct ShortestDigits {
-  char digits[56];
+  char text[56];
+  size_t first = 0;
   size_t count = 0;
   int exp = 0;
 };
 
-// "00" to "99".
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// Writes the four digits of v < 10^4 at `out`.
-void write4(uint32_t v, char* out) {
-  std::memcpy(out, &kDigitPairs[2 * (v / 100)], 2);
-  std::memcpy(out + 2, &kDigitPairs[2 * (v % 100)], 2);
-}
-
-// Writes the 15 digits of v, 10^14 <= v < 10^15, at `out`.
-void write15(uint64_t v, char* out) {
-  uint32_t high = static_cast<uint32_t>(v / 100000000);  // 7 digits
-  uint32_t low = static_cast<uint32_t>(v % 100000000);   // 8 digits
-  out[0] = static_cast<char>('0' + high / 1000000);
-  std::memcpy(out + 1, &kDigitPairs[2 * (high / 10000 % 100)], 2);
-  write4(high % 10000, out + 3);
-  write4(low / 10000, out + 7);
-  write4(low % 10000, out + 11);
-}
-
-// The number of '0' digits that end the 15 `digits`, of which the first is
-// not '0'.
-size_t trailingZeros15(const char* digits) {
+// Writes the eight digits of v < 10^8, with leading zeros, at `out`.
+void write8(uint32_t v, char* out) {
   if constexpr (std::endian::native == std::endian::little) {
-    // Last bytes in memory are the high bytes of a word read here.
+    // Halves, quarters and digits side by side in one word: each step
+    // divides all lanes at once by a multiplication that is exact for
+    // the lane's range (x * 10486 >> 20 is x / 100 below 43,699; x * 103 >>
+    // 10 is x / 10 below 1,029), leaving the first digit in the lowest byte.
+    uint64_t halves = v / 10000 | static_cast<uint64_t>(v % 10000) << 32;
+    uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+    uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+    uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+    uint64_t digits = tens | (pairs - tens * 10) << 8;
+    digits += 0x3030303030303030;
+    std::memcpy(out, &digits, 8);
+  } else {
+    for (int i = 7; i >= 0; --i) {
+      out[i] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
+  }
+}
+
+// The number of decimal digits of v > 0.
+size_t decimalDigits(uint64_t v) {
+  static constexpr uint64_t kPowers[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000,
+                                         10000000000000000000U};
+  // floor(log10(2^(width - 1))) + 1 is the count or one more.
+  size_t guess = static_cast<size_t>(std::bit_width(v) * 1233 >> 12);
+  return guess + (v >= kPowers[guess]);
+}
+
+// Writes the integer i, |i| < 2^53, at `out`, which has room for 17 bytes
+// beyond the number; returns the end of the number.
+char* writeInteger(int64_t i, char* out) {
+  if (i < 0) *out++ = '-';
+  uint64_t v = i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
+  // Sixteen digits with leading zeros, of which the last `count` are copied.
+  char digits[32];
+  write8(static_cast<uint32_t>(v / 100000000), digits);
+  write8(static_cast<uint32_t>(v % 100000000), digits + 8);
+  size_t count = v == 0 ? 1 : decimalDigits(v);
+  std::memcpy(out, digits + 16 - count, 16);
+  return out + count;
+}
+
+// The number of '0' bytes that end the sixteen `digits`, of which the second
+// is not '0'.
+size_t trailingZeros16(const char* digits) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The last bytes in memory are the highest of a word read from them.
     constexpr uint64_t kZeros = 0x3030303030303030;
     uint64_t tail;
-    std::memcpy(&tail, digits + 7, 8);
+    std::memcpy(&tail, digits + 8, 8);
     tail ^= kZeros;
     if (tail != 0) return static_cast<size_t>(std::countl_zero(tail) / 8);
     uint64_t head;
     std::memcpy(&head, digits, 8);
-    head ^= kZeros;  // digits[7] is '0': its byte, the highest, is zero
-    return 7 + static_cast<size_t>(std::countl_zero(head) / 8);
+    head ^= kZeros;  // not zero: the second byte is not '0'
+    return 8 + static_cast<size_t>(std::countl_zero(head) / 8);
   } else {
     size_t n = 0;
-    while (digits[14 - n] == '0') ++n;
+    while (digits[15 - n] == '0') ++n;
     return n;
   }
 }
@@ -240,8 +277,10 @@ bool quickShortest(double ax, ShortestDigits* out) {
       static_cast<double>(w) / kPow10[scale] != ax) {
     return false;
   }
-  write15(w, out->digits);
-  out->count = 15 - trailingZeros15(out->digits);
+  write8(static_cast<uint32_t>(w / 100000000), out->text);  // a '0' first
+  write8(static_cast<uint32_t>(w % 100000000), out->text + 8);
+  out->first = 1;
+  out->count = 15 - trailingZeros16(out->text);
   out->exp = 14 - scale;
   return true;
 }
@@ -253,11 +292,12 @@ void generalShortest(double x, ShortestDigits* out) {
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
   const char* q = buf;
   if (*q == '-') ++q;
-  std::memset(out->digits, '0', sizeof out->digits);
+  std::memset(out->text, '0', sizeof out->text);
+  out->first = 0;
   out->count = 0;
-  out->digits[out->count++] = *q++;
+  out->text[out->count++] = *q++;
   if (*q == '.') {
-    for (++q; *q != 'e'; ++q) out->digits[out->count++] = *q;
+    for (++q; *q != 'e'; ++q) out->text[out->count++] = *q;
   }
   ++q;  // 'e'
   bool negativeExp = *q++ == '-';
@@ -274,11 +314,13 @@ char* formatNonZero(double x, char* out, bool quick) {
   if (ax < 9007199254740992.0) {
     // Integers below 2^53 are exact, so their digits are the shortest.
     int64_t i = static_cast<int64_t>(x);
-    if (static_cast<double>(i) == x) return std::to_chars(out, out + kMaxNumberText, i).ptr;
+    if (static_cast<double>(i) == x) {
+      return quick ? writeInteger(i, out) : std::to_chars(out, out + kMaxNumberText, i).ptr;
+    }
   }
   ShortestDigits s;
   if (!quick || !quickShortest(ax, &s)) generalShortest(x, &s);
-  const char* d = s.digits;
+  const char* d = s.text + s.first;
   size_t count = s.count;
   int exp = s.exp;
 

@@ -212,6 +212,11 @@ TEST(JsonNumberTest, FormatAgreesAtTheBorders) {
     values.push_back(p * 9.99999999999999);
     values.push_back(p * 0.999999999999999);
   }
+  // Integers at each change in their count of digits, up to 2^53.
+  for (double p = 1; p < 1e16; p *= 10) {
+    for (double delta : {-2.0, -1.0, 0.0, 1.0}) values.push_back(p + delta);
+  }
+  values.push_back(9007199254740991.0);
   for (double x : values) {
     for (double y : {x, std::nextafter(x, 0.0), std::nextafter(x, HUGE_VAL)}) {
       if (!std::isfinite(y)) continue;
