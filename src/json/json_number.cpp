@@ -212,7 +212,7 @@ size_t decimalDigits(uint64_t v) {
                                          100000000000000000,
                                          1000000000000000000,
                                          10000000000000000000U};
-  // floor(log10(2^(width - 1))) + 1 is the count or one more.
+  // The count is floor(width * log10 2) or one more.
   size_t guess = static_cast<size_t>(std::bit_width(v) * 1233 >> 12);
   return guess + (v >= kPowers[guess]);
 }
