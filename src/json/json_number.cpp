@@ -156,39 +156,32 @@ bool parseNumber(std::string_view literal, double* out) {
 
 namespace {
 
-// The shortest digits of a finite, non-zero x (at most 17, without a sign,
-// at `text + first`) and the decimal exponent of the first one. The bytes
+// The shortest digits of a finite, non-zero x (at most 17, without a sign)
+// and the decimal exponent of the first one. The bytes
 // after the digits are '0' up to the 22nd, so that the digits of an integer
 // of up to 21 digits can be copied in one piece, and the buffer has room for
 // copies of a fixed size beyond them.
 struct ShortestDigits {
   char text[56];
-  size_t first = 0;
   size_t count = 0;
   int exp = 0;
 };
 
-// Writes the eight digits of v < 10^8, with leading zeros, at `out`.
-void write8(uint32_t v, char* out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // Halves, quarters and digits side by side in one word: each step
-    // divides all lanes at once by a multiplication that is exact for
-    // the lane's range (x * 10486 >> 20 is x / 100 below 43,699; x * 103 >>
-    // 10 is x / 10 below 1,029), leaving the first digit in the lowest byte.
-    uint64_t halves = v / 10000 | static_cast<uint64_t>(v % 10000) << 32;
-    uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
-    uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-    uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
-    uint64_t digits = tens | (pairs - tens * 10) << 8;
-    digits += 0x3030303030303030;
-    std::memcpy(out, &digits, 8);
-  } else {
-    for (int i = 7; i >= 0; --i) {
-      out[i] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    }
-  }
+// The eight digits of v < 10^8, with leading zeros, as ASCII in a word that
+// a little-endian store writes in order: the first digit in the lowest byte.
+uint64_t eightDigits(uint32_t v) {
+  // Halves, quarters and digits side by side in one word: each step divides
+  // all lanes at once by a multiplication that is exact for the lane's range
+  // (x * 10486 >> 20 is x / 100 below 43,699; x * 103 >> 10 is x / 10 below
+  // 1,029).
+  uint64_t halves = v / 10000 | static_cast<uint64_t>(v % 10000) << 32;
+  uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+  uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+  return (tens | (pairs - tens * 10) << 8) + 0x3030303030303030;
 }
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // The number of decimal digits of v > 0.
 size_t decimalDigits(uint64_t v) {
@@ -217,39 +210,25 @@ size_t decimalDigits(uint64_t v) {
   return guess + (v >= kPowers[guess]);
 }
 
-// Writes the integer i, |i| < 2^53, at `out`, which has room for 17 bytes
-// beyond the number; returns the end of the number.
+// Writes the integer i, |i| < 10^16, at `out`, which has room for 17
+// bytes; returns the end of the number.
 char* writeInteger(int64_t i, char* out) {
+  if constexpr (!kLittleEndian) return std::to_chars(out, out + kMaxNumberText, i).ptr;
   if (i < 0) *out++ = '-';
   uint64_t v = i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
-  // Sixteen digits with leading zeros, of which the last `count` are copied.
-  char digits[32];
-  write8(static_cast<uint32_t>(v / 100000000), digits);
-  write8(static_cast<uint32_t>(v % 100000000), digits + 8);
   size_t count = v == 0 ? 1 : decimalDigits(v);
-  std::memcpy(out, digits + 16 - count, 16);
-  return out + count;
-}
-
-// The number of '0' bytes that end the sixteen `digits`, of which the second
-// is not '0'.
-size_t trailingZeros16(const char* digits) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // The last bytes in memory are the highest of a word read from them.
-    constexpr uint64_t kZeros = 0x3030303030303030;
-    uint64_t tail;
-    std::memcpy(&tail, digits + 8, 8);
-    tail ^= kZeros;
-    if (tail != 0) return static_cast<size_t>(std::countl_zero(tail) / 8);
-    uint64_t head;
-    std::memcpy(&head, digits, 8);
-    head ^= kZeros;  // not zero: the second byte is not '0'
-    return 8 + static_cast<size_t>(std::countl_zero(head) / 8);
+  // The last `count` of sixteen digits with leading zeros, shifted down to
+  // the start of their words: stored straight from the registers.
+  uint64_t low = eightDigits(static_cast<uint32_t>(v % 100000000));
+  if (count <= 8) {
+    low >>= 8 * (8 - count);
+    std::memcpy(out, &low, 8);
   } else {
-    size_t n = 0;
-    while (digits[15 - n] == '0') ++n;
-    return n;
+    uint64_t high = eightDigits(static_cast<uint32_t>(v / 100000000)) >> (8 * (16 - count));
+    std::memcpy(out, &high, 8);
+    std::memcpy(out + count - 8, &low, 8);
   }
+  return out + count;
 }
 
 // Finds the shortest digits of |x| when they are at most 15 and the value is
@@ -260,7 +239,7 @@ size_t trailingZeros16(const char* digits) {
 // digits and rounded to an integer; it is proven by reading it back with one
 // correctly rounded division. Returns false when that fails.
 bool quickShortest(double ax, ShortestDigits* out) {
-  if (!kQuickCases || !(ax >= 1e-8 && ax < 1e15)) return false;
+  if (!kQuickCases || !kLittleEndian || !(ax >= 1e-8 && ax < 1e15)) return false;
   // The decimal exponent of the first digit is floor(e2 * log10 2) or one
   // more, where 2^e2 <= ax < 2^(e2 + 1).
   int e2 = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
@@ -277,10 +256,18 @@ bool quickShortest(double ax, ShortestDigits* out) {
       static_cast<double>(w) / kPow10[scale] != ax) {
     return false;
   }
-  write8(static_cast<uint32_t>(w / 100000000), out->text);  // a '0' first
-  write8(static_cast<uint32_t>(w % 100000000), out->text + 8);
-  out->first = 1;
-  out->count = 15 - trailingZeros16(out->text);
+  // Sixteen digits, the first of them '0', in two words; the last bytes in
+  // memory are the highest of a word.
+  uint64_t high = eightDigits(static_cast<uint32_t>(w / 100000000));
+  uint64_t low = eightDigits(static_cast<uint32_t>(w % 100000000));
+  constexpr uint64_t kZeros = 0x3030303030303030;
+  size_t zeros = low != kZeros ? std::countl_zero(low ^ kZeros) / 8
+                               : 8 + std::countl_zero(high ^ kZeros) / 8;
+  uint64_t first = high >> 8 | low << 56;
+  uint64_t rest = low >> 8;
+  std::memcpy(out->text, &first, 8);
+  std::memcpy(out->text + 8, &rest, 8);
+  out->count = 15 - zeros;
   out->exp = 14 - scale;
   return true;
 }
@@ -293,7 +280,6 @@ void generalShortest(double x, ShortestDigits* out) {
   const char* q = buf;
   if (*q == '-') ++q;
   std::memset(out->text, '0', sizeof out->text);
-  out->first = 0;
   out->count = 0;
   out->text[out->count++] = *q++;
   if (*q == '.') {
@@ -311,8 +297,11 @@ void generalShortest(double x, ShortestDigits* out) {
 // exponent notation when x is below 1e-6 or at least 1e21 in magnitude.
 char* formatNonZero(double x, char* out, bool quick) {
   double ax = std::fabs(x);
-  if (ax < 9007199254740992.0) {
-    // Integers below 2^53 are exact, so their digits are the shortest.
+  if (ax < 1e16) {
+    // An integer below 2^53 is exact, so its digits are the shortest. From
+    // 2^53 to 10^16 the doubles are the even integers, each the nearest to
+    // itself and to its odd neighbours, so no decimal of fewer digits but
+    // those that end in zeros (and name the same integer) reads as it.
     int64_t i = static_cast<int64_t>(x);
     if (static_cast<double>(i) == x) {
       return quick ? writeInteger(i, out) : std::to_chars(out, out + kMaxNumberText, i).ptr;
@@ -320,7 +309,7 @@ char* formatNonZero(double x, char* out, bool quick) {
   }
   ShortestDigits s;
   if (!quick || !quickShortest(ax, &s)) generalShortest(x, &s);
-  const char* d = s.text + s.first;
+  const char* d = s.text;
   size_t count = s.count;
   int exp = s.exp;
 

@@ -188,6 +188,21 @@ TEST(JsonNumberTest, FormatAgreesOnShortDecimals) {
   }
 }
 
+TEST(JsonNumberTest, FormatAgreesOnLargeIntegers) {
+  // From 2^53 to 10^16 the doubles are the even integers, written in full.
+  std::mt19937_64 rng(4);
+  constexpr uint64_t kLow = uint64_t{1} << 53;
+  constexpr uint64_t kHigh = 10000000000000000;
+  for (int i = 0; i < 300000; ++i) {
+    double x = static_cast<double>(kLow + rng() % (kHigh - kLow));
+    expectSameFormat(i % 2 ? x : -x);
+  }
+  for (double x : {9007199254740992.0, 9007199254740994.0, 9999999999999998.0, 1e16}) {
+    expectSameFormat(x);
+    expectSameFormat(std::nextafter(x, 0.0));
+  }
+}
+
 TEST(JsonNumberTest, FormatAgreesOnRandomDoubles) {
   std::mt19937_64 rng(3);
   for (int i = 0; i < 300000; ++i) {
