@@ -16,13 +16,13 @@
 // Numbers: the quick cases of reading and writing agree with the general
 // conversions, on every number literal in the input (wherever it stands),
 // on every number read and on the input's first eight bytes as a double.
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <bit>
-#include <cmath>
 #include <string_view>
 #include <vector>
 

@@ -61,9 +61,8 @@ bool literalOverflows(const char* p, const char* e) {
 }
 
 // The powers of ten that are exact doubles.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPow10 = 22;
 constexpr uint64_t kTwoTo53 = uint64_t{1} << 53;
 
@@ -76,31 +75,30 @@ constexpr bool kQuickCases = false;
 #endif
 
 // Converts the literal in [p, e) when that takes a single rounding: its
-// significant digits, read as an integer w, and its decimal exponent q
-// (value = w * 10^q) make either an integer below 2^63 (q = 0, one
-// correctly rounded conversion) or w at most 2^53 and |q| at most 22, where
-// both w and 10^|q| are exact doubles and one multiplication or division
-// rounds correctly. Returns false, leaving `*out` alone, for any other
-// literal.
+// digits but the zeros that lead a fraction, read as an integer w, and its
+// decimal exponent q (value = w * 10^q) make either an integer below 2^63
+// (q = 0, one correctly rounded conversion) or w at most 2^53 and |q| at
+// most 22, where both w and 10^|q| are exact doubles and one multiplication
+// or division rounds correctly. Returns false, leaving `*out` alone, for
+// any other literal.
 bool quickParse(const char* p, const char* e, double* out) {
   if (!kQuickCases) return false;
   bool negative = *p == '-';
   if (negative) ++p;
   uint64_t w = 0;
-  int64_t significant = 0;  // digits in w from its first non-zero one
-  for (; p < e && isDigit(*p); ++p) {
-    uint64_t digit = static_cast<uint64_t>(*p - '0');
-    significant += (w | digit) != 0;  // counted before w can wrap around
-    w = w * 10 + digit;
-  }
+  const char* digits = p;
+  for (; p < e && isDigit(*p); ++p) w = w * 10 + static_cast<uint64_t>(*p - '0');
+  // Digits in w: an integer part has no leading zeros but a lone "0".
+  int64_t count = p - digits;
   int64_t q = 0;
   if (p < e && *p == '.') {
     const char* fraction = ++p;
-    for (; p < e && isDigit(*p); ++p) {
-      uint64_t digit = static_cast<uint64_t>(*p - '0');
-      significant += (w | digit) != 0;  // counted before w can wrap around
-      w = w * 10 + digit;
+    if (w == 0) {
+      while (p < e && *p == '0') ++p;  // zeros that lead the fraction of "0."
     }
+    digits = p;
+    for (; p < e && isDigit(*p); ++p) w = w * 10 + static_cast<uint64_t>(*p - '0');
+    count += p - digits;
     q = -(p - fraction);
   }
   if (p < e) {  // 'e' or 'E', an optional sign, digits
@@ -113,8 +111,9 @@ bool quickParse(const char* p, const char* e, double* out) {
     }
     q += negativeExp ? -exp : exp;
   }
-  // Beyond 19 digits w has wrapped around; the general conversion takes it.
-  if (significant > 19) return false;
+  // Beyond 19 digits w may have wrapped around; the general conversion takes
+  // those.
+  if (count > 19) return false;
   double d;
   if (w == 0) {
     d = 0;  // zero whatever its exponent
@@ -261,8 +260,8 @@ bool quickShortest(double ax, ShortestDigits* out) {
   uint64_t high = eightDigits(static_cast<uint32_t>(w / 100000000));
   uint64_t low = eightDigits(static_cast<uint32_t>(w % 100000000));
   constexpr uint64_t kZeros = 0x3030303030303030;
-  size_t zeros = low != kZeros ? std::countl_zero(low ^ kZeros) / 8
-                               : 8 + std::countl_zero(high ^ kZeros) / 8;
+  size_t zeros =
+      low != kZeros ? std::countl_zero(low ^ kZeros) / 8 : 8 + std::countl_zero(high ^ kZeros) / 8;
   uint64_t first = high >> 8 | low << 56;
   uint64_t rest = low >> 8;
   std::memcpy(out->text, &first, 8);
