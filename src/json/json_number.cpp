@@ -156,10 +156,11 @@ bool parseNumber(std::string_view literal, double* out) {
 namespace {
 
 // The shortest digits of a finite, non-zero x (at most 17, without a sign)
-// and the decimal exponent of the first one. The bytes
+// and the decimal exponent of the first one. The buffer has room for copies
+// of a fixed size beyond the digits. From the general conversion, the bytes
 // after the digits are '0' up to the 22nd, so that the digits of an integer
-// of up to 21 digits can be copied in one piece, and the buffer has room for
-// copies of a fixed size beyond them.
+// of up to 21 digits can be copied in one piece; the quick case, always a
+// fraction of at most 15 digits, needs none.
 struct ShortestDigits {
   char text[56];
   size_t count = 0;
