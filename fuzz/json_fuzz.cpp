@@ -12,14 +12,22 @@
 // replaced by arbitrary bytes from the input must still be written as valid
 // JSON; its invalid UTF-8 comes out as \ufffd escapes, which read back as
 // U+FFFD, so only the document read back from that output has to be stable.
+//
+// Numbers: the quick cases of reading and writing agree with the general
+// conversions, on every number literal in the input (wherever it stands),
+// on every number read and on the input's first eight bytes as a double.
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "json/json.h"
+#include "json/json_number.h"
 
 namespace {
 
@@ -110,10 +118,76 @@ void checkIndented(const std::string& compact, size_t step) {
   check(write(doc) == compact);
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `s` follows the JSON number grammar.
+bool isNumberLiteral(std::string_view s) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < s.size() && isDigit(s[i])) ++i;
+    return i > start;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < s.size() && s[i] == '.' && (++i, !digits())) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == s.size();
+}
+
+// Both readings of `literal` agree: both fail, or give the same bits.
+void checkParse(std::string_view literal) {
+  double quick = 0;
+  double general = 0;
+  bool quickOk = json::parseNumber(literal, &quick);
+  check(quickOk == json::parseNumberGeneral(literal, &general));
+  check(!quickOk || std::bit_cast<uint64_t>(quick) == std::bit_cast<uint64_t>(general));
+}
+
+// Both writings of the finite `x` agree, and the text reads back as `x`.
+void checkFormat(double x) {
+  char quick[json::kMaxNumberText];
+  char general[json::kMaxNumberText];
+  size_t size = static_cast<size_t>(json::formatNumber(x, quick) - quick);
+  check(size == static_cast<size_t>(json::formatNumberGeneral(x, general) - general));
+  check(std::memcmp(quick, general, size) == 0);
+  double back = 0;
+  check(json::parseNumber(std::string_view(quick, size), &back));
+  check(std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(x));
+}
+
+// Compares the conversions on each run of bytes that may make up a number
+// and follows the number grammar.
+void checkNumberLiterals(std::string_view input) {
+  auto inNumber = [](char c) {
+    return isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+  };
+  for (size_t i = 0; i < input.size();) {
+    size_t end = i;
+    while (end < input.size() && inNumber(input[end])) ++end;
+    if (end > i && isNumberLiteral(input.substr(i, end - i))) checkParse(input.substr(i, end - i));
+    i = end == i ? i + 1 : end;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
+  checkNumberLiterals(input);
+  if (size >= 8) {
+    double x;
+    std::memcpy(&x, data, 8);
+    if (std::isfinite(x)) checkFormat(x);
+  }
   json::Document doc;
   std::string err;
   if (!json::readJson(std::string(input), &doc, &err)) {
@@ -125,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!open.empty()) {
     const json::Value& v = *open.back();
     open.pop_back();
+    if (v.kind() == json::Kind::kNumber) checkFormat(doc.number(v));
     if (v.kind() == json::Kind::kArray) {
       for (size_t i = 0; i < v.size(); ++i) open.push_back(&doc.element(v, i));
     } else if (v.isObject()) {

@@ -26,6 +26,12 @@ bool appendNumber(double x, std::string* out, std::string* err);
 inline constexpr size_t kMaxNumberText = 32;
 char* formatNumber(double x, char* out);
 
+// The general conversions alone, without the quick cases that parseNumber
+// and formatNumber take for common short numbers; they give the same
+// results. Tests compare the two.
+bool parseNumberGeneral(std::string_view literal, double* out);
+char* formatNumberGeneral(double x, char* out);
+
 }  // namespace json
 
 #endif  // QBS_JSON_JSON_NUMBER_H_
