@@ -26,7 +26,9 @@ class Output {
   // A buffer from the heap, of which only the pages written are ever
   // touched: a small output costs little, and a large one reuses it.
   explicit Output(support::ByteSink& sink)
-      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
+      : sink_(sink),
+        buffer_(new char[kBufferBytes]),
+        next_(buffer_.get()),
         end_(buffer_.get() + kBufferBytes) {}
 
   static constexpr size_t kBufferBytes = size_t{256} << 10;
@@ -89,8 +91,7 @@ static_assert(kPieceRoom <= Output::kBufferBytes);
 // and 32 more. (`readable` is used only where SSE2 is, as on x64; not on
 // arm64.)
 const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t* e,
-                            [[maybe_unused]] const uint8_t* readable, bool valid,
-                            char** out) {
+                            [[maybe_unused]] const uint8_t* readable, bool valid, char** out) {
   char* o = *out;
   while (p < stop) {
 #if defined(__SSE2__)
@@ -170,14 +171,20 @@ bool putText(std::string_view s, bool valid, const char* readable, Output* out) 
 // misses: on its records and on the texts they point to. A member's texts
 // lie together in the input from its key on, and the records of a container
 // close to those of its own children (stored as they closed, just before
-// it), so both are fetched a few children ahead as ranges of lines.
-// Fetching more precisely costs more than it saves: a second stage that
-// reads a child's records once they have arrived, to fetch just the span of
-// input its texts cover or the elements of its nested arrays, waits on
-// those records itself (it measured slower); and neither a longer distance
-// nor prefetches that bypass the caches' upper levels make the fetches
-// arrive sooner.
+// it), so both are fetched a few children ahead as ranges of lines. Only
+// the children of large objects are fetched so: the members of a small one
+// lie within what was fetched for it as a child, and fetching them again
+// only costs the time to ask. The elements of arrays are not near any of
+// that (they have a store of their own), so the records of the child one
+// ahead, which have arrived by then, are read for the arrays it holds, and
+// those of its object members; their elements are fetched while the
+// child's other members are written.
+// Measured and dropped: a longer or a shorter distance, prefetches that
+// bypass the caches' upper levels, and reading records that have not
+// arrived yet (to fetch just the input a child's texts cover).
 constexpr uint64_t kAhead = 4;
+constexpr uint64_t kLargeObject = 16;  // members; above it, children are fetched ahead
+constexpr uint64_t kMaxScan = 32;      // members read for nested arrays, per object
 constexpr size_t kLine = 64;
 constexpr size_t kMaxFetch = 1024;
 
@@ -192,8 +199,10 @@ void prefetchRange(const void* from, size_t bytes) {
 #endif
   uintptr_t p = reinterpret_cast<uintptr_t>(from);
   if (bytes > kMaxFetch) bytes = kMaxFetch;
-  for (size_t i = 0; i < bytes; i += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(p + i));
+  // From the line that holds the first byte to the one that holds the last.
+  uintptr_t end = p + bytes;
+  for (p &= ~uintptr_t{kLine - 1}; p < end; p += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(p));
 }
 
 void prefetchMember(const Document& doc, const Member& m) {
@@ -230,6 +239,30 @@ void prefetchMember(const Document& doc, const Member& m) {
   }
 }
 
+void prefetchElements(const Document& doc, const Value& array) {
+  if (array.size() > 0) prefetchRange(&doc.element(array, 0), array.size() * sizeof(Value));
+}
+
+// Fetches the elements of the arrays among the members of `value`, when it
+// is an object, and among the members of its object members (a bounded
+// number of each).
+void prefetchNestedArrays(const Document& doc, const Value& object) {
+  if (object.kind() != Kind::kObject) return;
+  uint64_t n = std::min(object.size(), kMaxScan);
+  for (uint64_t i = 0; i < n; ++i) {
+    const Value& v = doc.member(object, i).value;
+    if (v.kind() == Kind::kArray) {
+      prefetchElements(doc, v);
+    } else if (v.kind() == Kind::kObject) {
+      uint64_t k = std::min(v.size(), kMaxScan);
+      for (uint64_t j = 0; j < k; ++j) {
+        const Value& w = doc.member(v, j).value;
+        if (w.kind() == Kind::kArray) prefetchElements(doc, w);
+      }
+    }
+  }
+}
+
 // Where the encoding stands: the containers open, innermost last, each with
 // the index of its next child to write.
 struct Frame {
@@ -253,14 +286,17 @@ class Encoder {
       if (!out_.room(kStepRoom)) return false;
       Frame& f = stack->back();
       bool object = f.container.kind() == Kind::kObject;
-      if (f.next == f.container.size()) {
+      uint64_t size = f.container.size();
+      if (f.next == size) {
         out_.put(object ? '}' : ']');
         stack->pop_back();
         continue;
       }
       if (f.next > 0) out_.put(',');
-      if (object && f.next + kAhead < f.container.size()) {
-        prefetchMember(doc_, doc_.member(f.container, f.next + kAhead));
+      if (object && size > kLargeObject) {
+        if (f.next + kAhead < size) prefetchMember(doc_, doc_.member(f.container, f.next + kAhead));
+        if (f.next + 1 < size)
+          prefetchNestedArrays(doc_, doc_.member(f.container, f.next + 1).value);
       }
       const Value* child;
       if (object) {
@@ -284,14 +320,15 @@ class Encoder {
   // a closing bracket and a number or literal.
   static constexpr size_t kStepRoom = kMaxNumberText + 8;
 
+  // Kept inline for the short texts that need no escape (most keys, many
+  // values); the rest are written by putText.
   bool putString(const Value& v) {
     std::string_view s = doc_.text(v);
     bool valid = (v.meta & Value::kValidUtf8) != 0;
     const char* readable = doc_.readableEnd(v);
 #if defined(__SSE2__)
-    // A text of up to sixteen bytes (most keys, many values) is loaded as
-    // one block; when none of its bytes needs an escape it is stored whole
-    // between its quotes, without the piece loop of putText.
+    // A text of up to sixteen bytes is loaded as one block; when none of
+    // its bytes needs an escape it is stored whole between its quotes.
     if (s.size() <= 16 && readable - s.data() >= 16 && out_.room(18)) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
       unsigned inText = (1U << s.size()) - 1;
@@ -340,10 +377,9 @@ class Encoder {
         } else {
           out_.put(object ? '{' : '[');
           stack_->push_back(Frame{v, 0});
-          if (object) {
-            for (uint64_t i = 1; i < kAhead && i < v.size(); ++i) {
-              prefetchMember(doc_, doc_.member(v, i));
-            }
+          if (object && v.size() > kLargeObject) {
+            for (uint64_t i = 1; i < kAhead; ++i) prefetchMember(doc_, doc_.member(v, i));
+            prefetchNestedArrays(doc_, doc_.member(v, 0).value);
           }
         }
         return true;
