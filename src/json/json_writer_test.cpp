@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "json/json.h"
 #include "json/json_round_trip_testing.h"
+#include "json/json_scan.h"
 #include "support/byte_sink.h"
 
 namespace {
@@ -97,5 +99,26 @@ TEST(JsonWriter, LargeObjectsOfEveryShapeOfChild) {
   in += "}";
   EXPECT_EQ(json::testing::roundTrip(in), in);
 }
+
+#if defined(__SSE2__)
+// The writer's block scan stops at exactly the bytes that are escaped or
+// checked one by one, every byte value at every position.
+TEST(JsonWriter, BlockScanStopsAtExactlyTheSpecialBytes) {
+  for (int b = 0; b < 256; ++b) {
+    for (bool checkUtf8 : {false, true}) {
+      bool special = b < 0x20 || b == '"' || b == '\\' || b == '<' || b == '>' || b == '&' ||
+                     b == 0xE2 || (checkUtf8 && b >= 0x80);
+      for (int at = 0; at < 16; ++at) {
+        char bytes[16];
+        std::memset(bytes, 'a', sizeof bytes);
+        bytes[at] = static_cast<char>(b);
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        ASSERT_EQ(json::scan::writerStops(v, checkUtf8), special ? 1U << at : 0U)
+            << "byte " << b << " at " << at << (checkUtf8 ? " checking UTF-8" : "");
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace
