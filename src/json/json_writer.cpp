@@ -187,6 +187,11 @@ constexpr uint64_t kLargeObject = 16;  // members; above it, children are fetche
 constexpr uint64_t kMaxScan = 32;      // members read for nested arrays, per object
 constexpr size_t kLine = 64;
 constexpr size_t kMaxFetch = 1024;
+// The input fetched for a child object, from its key on: enough for most
+// members of a lock file's package table (a few hundred bytes each, blanks
+// included). 1024 bytes measured 2% slower on such a table: the lines past
+// a member's end belong to others, written long before or after it.
+constexpr size_t kObjectSpan = 896;
 
 // Fetches the lines of [from, from + bytes), at most kMaxFetch bytes. The
 // range may stray outside the memory it is meant for: a prefetch never
@@ -220,7 +225,7 @@ void prefetchMember(const Document& doc, const Member& m) {
       return;
     }
     case Kind::kObject:
-      prefetchRange(key, kMaxFetch);
+      prefetchRange(key, kObjectSpan);
       if (m.value.size() > 0) {
         // Its children's records were stored just before its own.
         uintptr_t first = reinterpret_cast<uintptr_t>(&doc.member(m.value, 0));
