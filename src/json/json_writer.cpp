@@ -26,9 +26,7 @@ class Output {
   // A buffer from the heap, of which only the pages written are ever
   // touched: a small output costs little, and a large one reuses it.
   explicit Output(support::ByteSink& sink)
-      : sink_(sink),
-        buffer_(new char[kBufferBytes]),
-        next_(buffer_.get()),
+      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
         end_(buffer_.get() + kBufferBytes) {}
 
   static constexpr size_t kBufferBytes = size_t{256} << 10;
@@ -91,7 +89,8 @@ static_assert(kPieceRoom <= Output::kBufferBytes);
 // and 32 more. (`readable` is used only where SSE2 is, as on x64; not on
 // arm64.)
 const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t* e,
-                            [[maybe_unused]] const uint8_t* readable, bool valid, char** out) {
+                            [[maybe_unused]] const uint8_t* readable, bool valid,
+                            char** out) {
   char* o = *out;
   while (p < stop) {
 #if defined(__SSE2__)
@@ -180,8 +179,9 @@ bool putText(std::string_view s, bool valid, const char* readable, Output* out) 
 // those of its object members; their elements are fetched while the
 // child's other members are written.
 // Measured and dropped: a longer or a shorter distance, prefetches that
-// bypass the caches' upper levels, and reading records that have not
-// arrived yet (to fetch just the input a child's texts cover).
+// bypass the caches' upper levels, and fetching just the input a child's
+// texts cover (found by reading its records and those of its object
+// members one to three children ahead: 3-6% slower than a fixed span).
 constexpr uint64_t kAhead = 4;
 constexpr uint64_t kLargeObject = 16;  // members; above it, children are fetched ahead
 constexpr uint64_t kMaxScan = 32;      // members read for nested arrays, per object
@@ -248,9 +248,9 @@ void prefetchElements(const Document& doc, const Value& array) {
   if (array.size() > 0) prefetchRange(&doc.element(array, 0), array.size() * sizeof(Value));
 }
 
-// Fetches the elements of the arrays among the members of `value`, when it
-// is an object, and among the members of its object members (a bounded
-// number of each).
+// When `object` is one, fetches the elements of the arrays among its
+// members and among the members of its object members (a bounded number of
+// each).
 void prefetchNestedArrays(const Document& doc, const Value& object) {
   if (object.kind() != Kind::kObject) return;
   uint64_t n = std::min(object.size(), kMaxScan);
@@ -325,15 +325,14 @@ class Encoder {
   // a closing bracket and a number or literal.
   static constexpr size_t kStepRoom = kMaxNumberText + 8;
 
-  // Kept inline for the short texts that need no escape (most keys, many
-  // values); the rest are written by putText.
   bool putString(const Value& v) {
     std::string_view s = doc_.text(v);
     bool valid = (v.meta & Value::kValidUtf8) != 0;
     const char* readable = doc_.readableEnd(v);
 #if defined(__SSE2__)
-    // A text of up to sixteen bytes is loaded as one block; when none of
-    // its bytes needs an escape it is stored whole between its quotes.
+    // A text of up to sixteen bytes (most keys, many values) is loaded as
+    // one block; when none of its bytes needs an escape it is stored whole
+    // between its quotes, without the piece loop of putText.
     if (s.size() <= 16 && readable - s.data() >= 16 && out_.room(18)) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
       unsigned inText = (1U << s.size()) - 1;
