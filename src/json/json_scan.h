@@ -140,13 +140,14 @@ inline const char* skipBlanks(const char* p, const char* e) {
 // U+2029), and with `checkUtf8` every byte of 0x80 and above. The other
 // bytes are written as they are.
 inline unsigned writerStops(__m128i v, bool checkUtf8) {
+  // Pairs of stops one bit apart are found by one compare each: v | 4 is
+  // 0x26 for exactly '"' (0x22) and '&' (0x26), v | 2 is 0x3E for exactly
+  // '<' (0x3C) and '>' (0x3E).
   const __m128i controlBits = _mm_set1_epi8(static_cast<char>(0xE0));
   const __m128i stop = _mm_or_si128(
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
-                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8('>')))),
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(4)), _mm_set1_epi8('&')),
+                   _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(2)), _mm_set1_epi8('>'))),
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE2)))),
                    _mm_cmpeq_epi8(_mm_and_si128(v, controlBits), _mm_setzero_si128())));
   unsigned highs = checkUtf8 ? static_cast<unsigned>(_mm_movemask_epi8(v)) : 0U;

@@ -170,16 +170,28 @@ bool putText(std::string_view s, bool valid, const char* readable, Output* out) 
 // misses: on its records and on the texts they point to. A member's texts
 // lie together in the input from its key on, and the records of a container
 // close to those of its own children (stored as they closed, just before
-// it), so both are fetched a few children ahead as ranges of lines.
-// Fetching more precisely costs more than it saves: a second stage that
-// reads a child's records once they have arrived, to fetch just the span of
-// input its texts cover or the elements of its nested arrays, waits on
-// those records itself (it measured slower); and neither a longer distance
-// nor prefetches that bypass the caches' upper levels make the fetches
-// arrive sooner.
+// it), so both are fetched a few children ahead as ranges of lines. Only
+// the children of large objects are fetched so: the members of a small one
+// lie within what was fetched for it as a child, and fetching them again
+// only costs the time to ask. The elements of arrays are not near any of
+// that (they have a store of their own), so the records of the child one
+// ahead, which have arrived by then, are read for the arrays it holds, and
+// those of its object members; their elements are fetched while the
+// child's other members are written.
+// Measured and dropped: a longer or a shorter distance, prefetches that
+// bypass the caches' upper levels, and fetching just the input a child's
+// texts cover (found by reading its records and those of its object
+// members one to three children ahead: 3-6% slower than a fixed span).
 constexpr uint64_t kAhead = 4;
+constexpr uint64_t kLargeObject = 16;  // members; above it, children are fetched ahead
+constexpr uint64_t kMaxScan = 32;      // members read for nested arrays, per object
 constexpr size_t kLine = 64;
 constexpr size_t kMaxFetch = 1024;
+// The input fetched for a child object, from its key on: enough for most
+// members of a lock file's package table (a few hundred bytes each, blanks
+// included). 1024 bytes measured 2% slower on such a table: the lines past
+// a member's end belong to others, written long before or after it.
+constexpr size_t kObjectSpan = 896;
 
 // Fetches the lines of [from, from + bytes), at most kMaxFetch bytes. The
 // range may stray outside the memory it is meant for: a prefetch never
@@ -192,8 +204,10 @@ void prefetchRange(const void* from, size_t bytes) {
 #endif
   uintptr_t p = reinterpret_cast<uintptr_t>(from);
   if (bytes > kMaxFetch) bytes = kMaxFetch;
-  for (size_t i = 0; i < bytes; i += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(p + i));
+  // From the line that holds the first byte to the one that holds the last.
+  uintptr_t end = p + bytes;
+  for (p &= ~uintptr_t{kLine - 1}; p < end; p += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(p));
 }
 
 void prefetchMember(const Document& doc, const Member& m) {
@@ -211,7 +225,7 @@ void prefetchMember(const Document& doc, const Member& m) {
       return;
     }
     case Kind::kObject:
-      prefetchRange(key, kMaxFetch);
+      prefetchRange(key, kObjectSpan);
       if (m.value.size() > 0) {
         // Its children's records were stored just before its own.
         uintptr_t first = reinterpret_cast<uintptr_t>(&doc.member(m.value, 0));
@@ -227,6 +241,30 @@ void prefetchMember(const Document& doc, const Member& m) {
     default:
       prefetchRange(key, keyText.size());
       return;
+  }
+}
+
+void prefetchElements(const Document& doc, const Value& array) {
+  if (array.size() > 0) prefetchRange(&doc.element(array, 0), array.size() * sizeof(Value));
+}
+
+// When `object` is one, fetches the elements of the arrays among its
+// members and among the members of its object members (a bounded number of
+// each).
+void prefetchNestedArrays(const Document& doc, const Value& object) {
+  if (object.kind() != Kind::kObject) return;
+  uint64_t n = std::min(object.size(), kMaxScan);
+  for (uint64_t i = 0; i < n; ++i) {
+    const Value& v = doc.member(object, i).value;
+    if (v.kind() == Kind::kArray) {
+      prefetchElements(doc, v);
+    } else if (v.kind() == Kind::kObject) {
+      uint64_t k = std::min(v.size(), kMaxScan);
+      for (uint64_t j = 0; j < k; ++j) {
+        const Value& w = doc.member(v, j).value;
+        if (w.kind() == Kind::kArray) prefetchElements(doc, w);
+      }
+    }
   }
 }
 
@@ -253,14 +291,17 @@ class Encoder {
       if (!out_.room(kStepRoom)) return false;
       Frame& f = stack->back();
       bool object = f.container.kind() == Kind::kObject;
-      if (f.next == f.container.size()) {
+      uint64_t size = f.container.size();
+      if (f.next == size) {
         out_.put(object ? '}' : ']');
         stack->pop_back();
         continue;
       }
       if (f.next > 0) out_.put(',');
-      if (object && f.next + kAhead < f.container.size()) {
-        prefetchMember(doc_, doc_.member(f.container, f.next + kAhead));
+      if (object && size > kLargeObject) {
+        if (f.next + kAhead < size) prefetchMember(doc_, doc_.member(f.container, f.next + kAhead));
+        if (f.next + 1 < size)
+          prefetchNestedArrays(doc_, doc_.member(f.container, f.next + 1).value);
       }
       const Value* child;
       if (object) {
@@ -340,10 +381,9 @@ class Encoder {
         } else {
           out_.put(object ? '{' : '[');
           stack_->push_back(Frame{v, 0});
-          if (object) {
-            for (uint64_t i = 1; i < kAhead && i < v.size(); ++i) {
-              prefetchMember(doc_, doc_.member(v, i));
-            }
+          if (object && v.size() > kLargeObject) {
+            for (uint64_t i = 1; i < kAhead; ++i) prefetchMember(doc_, doc_.member(v, i));
+            prefetchNestedArrays(doc_, doc_.member(v, 0).value);
           }
         }
         return true;
