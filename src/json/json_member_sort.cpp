@@ -113,6 +113,90 @@ bool recordLess(const SortRecord& a, const SortRecord& b) {
 #endif
 }
 
+// Up to this many records, a part of a large object is sorted by insertion.
+constexpr size_t kRadixMin = 48;
+
+void insertionSort(SortRecord* r, size_t n) {
+  for (size_t i = 1; i < n; ++i) {
+    SortRecord x = r[i];
+    size_t j = i;
+    while (j > 0 && recordLess(x, r[j - 1])) {
+      r[j] = r[j - 1];
+      --j;
+    }
+    r[j] = x;
+  }
+}
+
+// The byte of `r` that sortRecords orders by at `byte`: 0 to 7 are the
+// digit's bytes from the highest on, 8 the remaining count.
+inline unsigned recordByte(const SortRecord& r, unsigned byte) {
+  return byte < 8 ? static_cast<unsigned>(r.digit >> (56 - 8 * byte)) & 0xFF
+                  : static_cast<unsigned>(r.rest >> kCountShift);
+}
+
+// Moves the records at `r` in place into buckets by their byte `byte`: the
+// bucket of byte value b ends at end[b] (and begins where the one before
+// ends). Each record is taken from the first unsettled place of a bucket
+// and swapped on into the bucket its byte names, until one belongs where it
+// was taken from; every swap settles one record. Kept apart from
+// sortRecords, so that its table is off the stack before sortRecords goes
+// deeper.
+[[gnu::noinline]] void moveIntoBuckets(SortRecord* r, const size_t* end, unsigned byte) {
+  size_t next[256];
+  next[0] = 0;
+  std::copy(end, end + 255, next + 1);
+  for (unsigned b = 0; b < 256; ++b) {
+    while (next[b] < end[b]) {
+      SortRecord x = r[next[b]];
+      unsigned to = recordByte(x, byte);
+      while (to != b) {
+        std::swap(x, r[next[to]++]);
+        to = recordByte(x, byte);
+      }
+      r[next[b]++] = x;
+    }
+  }
+}
+
+// Sorts the `n` records at `r`, which agree in their bytes below `byte` (see
+// recordByte), by digit and count: one byte at a time, each time moving the
+// records in place into one bucket per byte value (so no second buffer is
+// needed), then each bucket by the next byte. Records of equal digits and
+// counts are left in any order if the count is kMore (they are sorted again
+// further on in their keys), else ordered by index (their keys are equal).
+// Small buckets are sorted by comparing records. Calls itself at most nine
+// deep.
+void sortRecords(SortRecord* r, size_t n, unsigned byte) {
+  if (n <= kRadixMin) {
+    insertionSort(r, n);
+    return;
+  }
+  // Bytes that all the records agree in are skipped ("builder-..."), found
+  // in one pass rather than one count per byte.
+  if (byte < 8) {
+    uint64_t differ = 0;
+    for (size_t i = 1; i < n; ++i) differ |= r[i].digit ^ r[0].digit;
+    byte = differ == 0 ? 8 : static_cast<unsigned>(std::countl_zero(differ)) / 8;
+  }
+  size_t end[256];  // counts first, then where each bucket ends
+  for (;; ++byte) {
+    if (byte == 9) {
+      if (remainingCount(r[0]) != kMore) std::sort(r, r + n, recordLess);
+      return;
+    }
+    std::fill(end, end + 256, size_t{0});
+    for (size_t i = 0; i < n; ++i) ++end[recordByte(r[i], byte)];
+    if (end[recordByte(r[0], byte)] != n) break;
+  }
+  for (unsigned b = 1; b < 256; ++b) end[b] += end[b - 1];
+  moveIntoBuckets(r, end, byte);
+  size_t begin = 0;
+  for (unsigned b = 0; b < 256; begin = end[b++]) {
+    if (end[b] - begin > 1) sortRecords(r + begin, end[b] - begin, byte + 1);
+  }
+}
+
 // How many of the highest bytes of their digits the `n` records at `r` have
 // in common, if all their keys run past the digits and not all digits are
 // equal; else 0.
@@ -151,24 +235,100 @@ void moveToPlaces(Member* first, size_t n, SortRecord* where) {
   }
 }
 
+// How many of the first `most` bytes of `a` and `b` are equal before the
+// first that differs.
+size_t commonLength(const char* a, const char* b, size_t most) {
+  size_t i = 0;
+  for (; i + 8 <= most; i += 8) {
+    uint64_t x = loadBigEndian(reinterpret_cast<const uint8_t*>(a + i)) ^
+                 loadBigEndian(reinterpret_cast<const uint8_t*>(b + i));
+    if (x != 0) return i + static_cast<size_t>(std::countl_zero(x)) / 8;
+  }
+  while (i < most && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The groups of records still to sort: [begin, end) of the records, equal
+// in their keys' first `depth` bytes, with digits from `depth` on if
+// `loaded`.
+struct Group {
+  size_t begin;
+  size_t end;
+  size_t depth;
+  bool loaded;
+};
+
+// Fills the `n` records at `r` from the members at `first`, in one pass over
+// the keys in input order, and pushes the groups they form to `groups`.
+// The keys of a large object mostly share a beginning ("node_modules/"),
+// which would take a pass over all the keys for every eight bytes of it.
+// So the first key running past eight bytes is taken as a model: the keys
+// alike in its first eight bytes (and running past them) get the digits
+// that follow the bytes they all share with it, found as the pass goes, and
+// are filled from the back of `r` as one group; all other keys get their
+// first eight bytes, from the front, and are sorted here. The keys read
+// before the shared part was known to be shorter are read again.
+void loadFirstDigits(const Document& doc, const Member* first, size_t n, SortRecord* r,
+                     std::vector<Group>* groups) {
+  bool haveModel = false;
+  std::string_view model;
+  uint64_t modelDigit = 0;
+  size_t shared = 0;  // bytes from 8 on that the model's group share
+  size_t front = 0;
+  size_t back = n;   // the model's group: [back, n)
+  size_t stale = n;  // [stale, n): digits from further on than `shared`
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(doc.key(first[i + kAhead]).data());
+    uint64_t count = 0;
+    uint64_t digit = keyDigit(doc, first[i], 0, &count);
+    if (count == kMore) {
+      std::string_view key = doc.key(first[i]);
+      if (!haveModel) {
+        haveModel = true;
+        model = key;
+        modelDigit = digit;
+        shared = key.size() - 8;
+      }
+      if (digit == modelDigit) {
+        size_t same = commonLength(key.data() + 8, model.data() + 8,
+                                   std::min(shared, key.size() - 8));
+        if (same < shared) {
+          shared = same;
+          stale = back;
+        }
+        SortRecord& record = r[--back];
+        record.rest = i;
+        setDigit(doc, first[i], 8 + shared, &record);
+        continue;
+      }
+    }
+    r[front].digit = digit;
+    r[front].rest = i | (count << kCountShift);
+    ++front;
+  }
+  for (size_t k = stale; k < n; ++k) setDigit(doc, first[r[k].rest & kIndexMask], 8 + shared, &r[k]);
+  if (front > 1 && !std::is_sorted(r, r + front, recordLess)) sortRecords(r, front, 0);
+  // The model's group goes where its first eight bytes put it: after every
+  // other key up to those bytes (which ends within them, as no other key
+  // runs past them).
+  size_t at = static_cast<size_t>(
+      std::partition_point(r, r + front, [&](const SortRecord& x) { return x.digit <= modelDigit; }) -
+      r);
+  std::rotate(r + at, r + front, r + n);
+  size_t alike = n - front;
+  if (at > 0) groups->push_back(Group{0, at, 0, true});
+  if (alike > 1) groups->push_back(Group{at, at + alike, 8 + shared, true});
+  if (at + alike < n) groups->push_back(Group{at + alike, n, 0, true});
+}
+
 // Orders the `n` members at `first` (n > kInsertionMax) in place, leaving
 // those kept at `first`; returns their number. See storeSortedMembers.
 size_t sortLarge(const Document& doc, Member* first, size_t n) {
   support::LargeVector<SortRecord> records(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(doc.key(first[i + kAhead]).data());
-    records[i].rest = i;
-    setDigit(doc, first[i], 0, &records[i]);
-  }
-  // The groups still to sort: [begin, end) of `records`, equal in their
-  // keys' first `depth` bytes. Each group comes from a larger one, so there
-  // are never more than n of them waiting.
-  struct Group {
-    size_t begin;
-    size_t end;
-    size_t depth;
-  };
-  std::vector<Group> groups{Group{0, n, 0}};
+  // Each group comes from a larger one, so there are never more than n of
+  // them waiting.
+  std::vector<Group> groups;
+  loadFirstDigits(doc, first, n, records.data(), &groups);
   while (!groups.empty()) {
     Group g = groups.back();
     groups.pop_back();
@@ -182,7 +342,7 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
         setDigit(doc, first[r[i].rest & kIndexMask], g.depth, &r[i]);
       }
     };
-    if (g.depth > 0) setDigits();
+    if (!g.loaded) setDigits();
     // Keys that all run past the digits and agree in their first bytes there
     // ("node_modules/" of "node_modules/..."): the group goes on from the
     // first byte in which they differ, so that its digits hold eight bytes
@@ -193,13 +353,14 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
     }
     // Often already in order: a key that comes first and then keys alike in
     // their first bytes, in input order.
-    if (!std::is_sorted(r + g.begin, r + g.end, recordLess))
-      std::sort(r + g.begin, r + g.end, recordLess);
+    if (!std::is_sorted(r + g.begin, r + g.end, recordLess)) {
+      sortRecords(r + g.begin, g.end - g.begin, 0);
+    }
     for (size_t i = g.begin; i < g.end;) {
       size_t j = i + 1;
       if (remainingCount(r[i]) == kMore) {
         while (j < g.end && r[j].digit == r[i].digit) ++j;  // all with the count 9
-        if (j - i > 1) groups.push_back(Group{i, j, g.depth + 8});
+        if (j - i > 1) groups.push_back(Group{i, j, g.depth + 8, false});
       } else {
         // Equal keys lie together in input order; all but the last go.
         while (j < g.end && r[j].digit == r[i].digit &&
