@@ -298,8 +298,8 @@ void loadFirstDigits(const Document& doc, const Member* first, size_t n, SortRec
         shared = key.size() - 8;
       }
       if (digit == modelDigit) {
-        size_t same = commonLength(key.data() + 8, model.data() + 8,
-                                   std::min(shared, key.size() - 8));
+        size_t same =
+            commonLength(key.data() + 8, model.data() + 8, std::min(shared, key.size() - 8));
         if (same < shared) {
           shared = same;
           stale = back;
@@ -314,13 +314,15 @@ void loadFirstDigits(const Document& doc, const Member* first, size_t n, SortRec
     r[front].rest = i | (count << kCountShift);
     ++front;
   }
-  for (size_t k = stale; k < n; ++k) setDigit(doc, first[r[k].rest & kIndexMask], 8 + shared, &r[k]);
+  for (size_t k = stale; k < n; ++k)
+    setDigit(doc, first[r[k].rest & kIndexMask], 8 + shared, &r[k]);
   if (front > 1 && !std::is_sorted(r, r + front, recordLess)) sortRecords(r, front, 0);
   // The model's group goes where its first eight bytes put it: after every
   // other key up to those bytes (which ends within them, as no other key
   // runs past them).
   size_t at = static_cast<size_t>(
-      std::partition_point(r, r + front, [&](const SortRecord& x) { return x.digit <= modelDigit; }) -
+      std::partition_point(r, r + front,
+                           [&](const SortRecord& x) { return x.digit <= modelDigit; }) -
       r);
   std::rotate(r + at, r + front, r + n);
   size_t alike = n - front;
