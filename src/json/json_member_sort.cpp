@@ -116,7 +116,7 @@ bool recordLess(const SortRecord& a, const SortRecord& b) {
 }
 
 // Up to this many records, a part of a large object is sorted by insertion.
-constexpr size_t kRadixMin = 48;
+constexpr size_t kRadixMin = 64;
 
 void insertionSort(SortRecord* r, size_t n) {
   for (size_t i = 1; i < n; ++i) {
@@ -139,25 +139,32 @@ inline unsigned recordByte(const SortRecord& r, unsigned byte) {
 
 // Moves the records at `r` in place into buckets by their byte `byte`: the
 // bucket of byte value b ends at end[b] (and begins where the one before
-// ends). Each record is taken from the first unsettled place of a bucket
-// and swapped on into the bucket its byte names, until one belongs where it
-// was taken from; every swap settles one record. Kept apart from
-// sortRecords, so that its table is off the stack before sortRecords goes
-// deeper.
+// ends). Every unsettled place of every bucket in turn gets its record
+// swapped with the first unsettled place of the bucket the record's byte
+// names, which settles that record; the record swapped in waits for the next
+// round over the places still unsettled. Each swap is independent of the one
+// before (unlike carrying one record on from bucket to bucket), so that the
+// processor works on several at once. Kept apart from sortRecords, so that
+// its tables are off the stack before sortRecords goes deeper.
 [[gnu::noinline]] void moveIntoBuckets(SortRecord* r, const size_t* end, unsigned byte) {
   size_t next[256];
   next[0] = 0;
   std::copy(end, end + 255, next + 1);
+  uint8_t open[256];  // the buckets with places still unsettled
+  size_t opens = 0;
   for (unsigned b = 0; b < 256; ++b) {
-    while (next[b] < end[b]) {
-      SortRecord x = r[next[b]];
-      unsigned to = recordByte(x, byte);
-      while (to != b) {
-        std::swap(x, r[next[to]++]);
-        to = recordByte(x, byte);
+    if (next[b] < end[b]) open[opens++] = static_cast<uint8_t>(b);
+  }
+  while (opens > 0) {
+    size_t still = 0;
+    for (size_t k = 0; k < opens; ++k) {
+      unsigned b = open[k];
+      for (size_t p = next[b]; p < end[b]; ++p) {
+        std::swap(r[p], r[next[recordByte(r[p], byte)]++]);
       }
-      r[next[b]++] = x;
+      if (next[b] < end[b]) open[still++] = static_cast<uint8_t>(b);
     }
+    opens = still;
   }
 }
 
