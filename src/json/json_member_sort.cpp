@@ -52,10 +52,12 @@ constexpr uint64_t kMore = 9;                     // more than eight bytes remai
 constexpr uint64_t kDropped = uint64_t{1} << 63;  // a later member has this key
 constexpr uint64_t kCountMask = uint64_t{0xF} << kCountShift;
 
-// How many records ahead the keys are fetched in input order. In sorted
-// order, where every key is a jump, they are fetched twice as far ahead,
-// and the members that tell where they are four times.
-constexpr size_t kAhead = 8;
+// How many records ahead the keys are fetched in sorted order, where every
+// key is a jump: the members that tell where they are twice as far ahead.
+constexpr size_t kAhead = 16;
+// How many members ahead the keys are fetched in the first pass, in input
+// order: far enough for many fetches to be under way at once.
+constexpr size_t kFirstAhead = 64;
 
 uint64_t remainingCount(const SortRecord& r) { return (r.rest & kCountMask) >> kCountShift; }
 
@@ -287,10 +289,10 @@ void loadFirstDigits(const Document& doc, const Member* first, size_t n, SortRec
   size_t back = n;   // the model's group: [back, n)
   size_t stale = n;  // [stale, n): digits from further on than `shared`
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
+    if (i + kFirstAhead < n) {
       // The line of the key's beginning, and the one of the digits that
       // follow the shared bytes.
-      std::string_view ahead = doc.key(first[i + kAhead]);
+      std::string_view ahead = doc.key(first[i + kFirstAhead]);
       __builtin_prefetch(ahead.data());
       __builtin_prefetch(ahead.data() + std::min(ahead.size(), shared + 16));
     }
@@ -352,9 +354,9 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
     SortRecord* r = records.data();
     auto setDigits = [&] {
       for (size_t i = g.begin; i < g.end; ++i) {
-        if (i + 4 * kAhead < g.end) __builtin_prefetch(&first[r[i + 4 * kAhead].rest & kIndexMask]);
-        if (i + 2 * kAhead < g.end) {
-          __builtin_prefetch(doc.key(first[r[i + 2 * kAhead].rest & kIndexMask]).data() + g.depth);
+        if (i + 2 * kAhead < g.end) __builtin_prefetch(&first[r[i + 2 * kAhead].rest & kIndexMask]);
+        if (i + kAhead < g.end) {
+          __builtin_prefetch(doc.key(first[r[i + kAhead].rest & kIndexMask]).data() + g.depth);
         }
         setDigit(doc, first[r[i].rest & kIndexMask], g.depth, &r[i]);
       }
