@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json_record_sort.h"
 #include "support/large_vector.h"
 
 namespace json {
@@ -25,41 +26,12 @@ int compareKeys(std::string_view x, std::string_view y) {
   return x.compare(y);
 }
 
-// A large object is sorted by eight key bytes at a time, as integers, never
-// by comparing whole keys: the keys of a large object often share a long
-// beginning ("node_modules/..."), which a full comparison would read again
-// at every step, from keys scattered over the whole input.
-//
-// One record per member: `digit` holds the key's bytes [depth, depth + 8),
-// the first in the highest byte, padded with zero bytes past the key's end;
-// `rest` holds how many of the key's bytes remain from `depth` on (capped at
-// 9, meaning "more than eight") above the member's index. Records of keys
-// equal up to `depth` order as their keys do when compared by (digit, rest):
-// a key that ends first has the smaller digit or, where the padding hides
-// the end, the smaller count. Equal digits with a count of 8 or less mean
-// equal keys, which then keep their input order by index; equal digits with
-// the count 9 mean the keys are equal so far and the group is sorted again,
-// eight bytes further on. The top bit of `rest` marks a member whose key a
-// later member repeats: it is left out of the result.
-struct SortRecord {
-  uint64_t digit;
-  uint64_t rest;
-};
-
-constexpr unsigned kCountShift = 56;
-constexpr uint64_t kIndexMask = (uint64_t{1} << kCountShift) - 1;
-constexpr uint64_t kMore = 9;                     // more than eight bytes remain
-constexpr uint64_t kDropped = uint64_t{1} << 63;  // a later member has this key
-constexpr uint64_t kCountMask = uint64_t{0xF} << kCountShift;
-
 // How many records ahead the keys are fetched in sorted order, where every
 // key is a jump: the members that tell where they are twice as far ahead.
 constexpr size_t kAhead = 16;
 // How many members ahead the keys are fetched in the first pass, in input
 // order: far enough for many fetches to be under way at once.
 constexpr size_t kFirstAhead = 64;
-
-uint64_t remainingCount(const SortRecord& r) { return (r.rest & kCountMask) >> kCountShift; }
 
 // The eight bytes at `p` as an integer, the first in the highest byte.
 uint64_t loadBigEndian(const uint8_t* p) {
@@ -106,106 +78,6 @@ inline void setDigit(const Document& doc, const Member& m, size_t depth, SortRec
   uint64_t count = 0;
   r->digit = keyDigit(doc, m, depth, &count);
   r->rest = (r->rest & kIndexMask) | (count << kCountShift);
-}
-
-bool recordLess(const SortRecord& a, const SortRecord& b) {
-#if defined(__SIZEOF_INT128__)
-  __extension__ typedef unsigned __int128 U128;
-  return ((U128{a.digit} << 64) | a.rest) < ((U128{b.digit} << 64) | b.rest);
-#else
-  return a.digit != b.digit ? a.digit < b.digit : a.rest < b.rest;
-#endif
-}
-
-// Up to this many records, a part of a large object is sorted by insertion.
-constexpr size_t kRadixMin = 64;
-
-void insertionSort(SortRecord* r, size_t n) {
-  for (size_t i = 1; i < n; ++i) {
-    SortRecord x = r[i];
-    size_t j = i;
-    while (j > 0 && recordLess(x, r[j - 1])) {
-      r[j] = r[j - 1];
-      --j;
-    }
-    r[j] = x;
-  }
-}
-
-// The byte of `r` that sortRecords orders by at `byte`: 0 to 7 are the
-// digit's bytes from the highest on, 8 the remaining count.
-inline unsigned recordByte(const SortRecord& r, unsigned byte) {
-  return byte < 8 ? static_cast<unsigned>(r.digit >> (56 - 8 * byte)) & 0xFF
-                  : static_cast<unsigned>(r.rest >> kCountShift);
-}
-
-// Moves the records at `r` in place into buckets by their byte `byte`: the
-// bucket of byte value b ends at end[b] (and begins where the one before
-// ends). Every unsettled place of every bucket in turn gets its record
-// swapped with the first unsettled place of the bucket the record's byte
-// names, which settles that record; the record swapped in waits for the next
-// round over the places still unsettled. Each swap is independent of the one
-// before (unlike carrying one record on from bucket to bucket), so that the
-// processor works on several at once. Kept apart from sortRecords, so that
-// its tables are off the stack before sortRecords goes deeper.
-[[gnu::noinline]] void moveIntoBuckets(SortRecord* r, const size_t* end, unsigned byte) {
-  size_t next[256];
-  next[0] = 0;
-  std::copy(end, end + 255, next + 1);
-  uint8_t open[256];  // the buckets with places still unsettled
-  size_t opens = 0;
-  for (unsigned b = 0; b < 256; ++b) {
-    if (next[b] < end[b]) open[opens++] = static_cast<uint8_t>(b);
-  }
-  while (opens > 0) {
-    size_t still = 0;
-    for (size_t k = 0; k < opens; ++k) {
-      unsigned b = open[k];
-      for (size_t p = next[b]; p < end[b]; ++p) {
-        std::swap(r[p], r[next[recordByte(r[p], byte)]++]);
-      }
-      if (next[b] < end[b]) open[still++] = static_cast<uint8_t>(b);
-    }
-    opens = still;
-  }
-}
-
-// Sorts the `n` records at `r`, which agree in their bytes below `byte` (see
-// recordByte), by digit and count: one byte at a time, each time moving the
-// records in place into one bucket per byte value (so no second buffer is
-// needed), then each bucket by the next byte. Records of equal digits and
-// counts are left in any order if the count is kMore (they are sorted again
-// further on in their keys), else ordered by index (their keys are equal).
-// Small buckets are sorted by comparing records. Calls itself at most nine
-// deep.
-void sortRecords(SortRecord* r, size_t n, unsigned byte) {
-  if (n <= kRadixMin) {
-    insertionSort(r, n);
-    return;
-  }
-  // Bytes that all the records agree in are skipped ("builder-..."), found
-  // in one pass rather than one count per byte.
-  if (byte < 8) {
-    uint64_t differ = 0;
-    for (size_t i = 1; i < n; ++i) differ |= r[i].digit ^ r[0].digit;
-    byte = differ == 0 ? 8 : static_cast<unsigned>(std::countl_zero(differ)) / 8;
-  }
-  size_t end[256];  // counts first, then where each bucket ends
-  for (;; ++byte) {
-    if (byte == 9) {
-      if (remainingCount(r[0]) != kMore) std::sort(r, r + n, recordLess);
-      return;
-    }
-    std::fill(end, end + 256, size_t{0});
-    for (size_t i = 0; i < n; ++i) ++end[recordByte(r[i], byte)];
-    if (end[recordByte(r[0], byte)] != n) break;
-  }
-  for (unsigned b = 1; b < 256; ++b) end[b] += end[b - 1];
-  moveIntoBuckets(r, end, byte);
-  size_t begin = 0;
-  for (unsigned b = 0; b < 256; begin = end[b++]) {
-    if (end[b] - begin > 1) sortRecords(r + begin, end[b] - begin, byte + 1);
-  }
 }
 
 // How many of the highest bytes of their digits the `n` records at `r` have
@@ -325,7 +197,7 @@ void loadFirstDigits(const Document& doc, const Member* first, size_t n, SortRec
   }
   for (size_t k = stale; k < n; ++k)
     setDigit(doc, first[r[k].rest & kIndexMask], 8 + shared, &r[k]);
-  if (front > 1 && !std::is_sorted(r, r + front, recordLess)) sortRecords(r, front, 0);
+  if (front > 1 && !std::is_sorted(r, r + front, recordLess)) sortRecords(r, front);
   // The model's group goes where its first eight bytes put it: after every
   // other key up to those bytes (which ends within them, as no other key
   // runs past them).
@@ -373,7 +245,7 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
     // Often already in order: a key that comes first and then keys alike in
     // their first bytes, in input order.
     if (!std::is_sorted(r + g.begin, r + g.end, recordLess)) {
-      sortRecords(r + g.begin, g.end - g.begin, 0);
+      sortRecords(r + g.begin, g.end - g.begin);
     }
     for (size_t i = g.begin; i < g.end;) {
       size_t j = i + 1;
