@@ -42,7 +42,7 @@ TEST(JsonRecordSortTest, AgreesWithComparisonSort) {
           ++j;
         }
         if (json::remainingCount(records[i]) == kMore) {
-          std::sort(records.begin() + i, records.begin() + j, json::recordLess);
+          std::sort(records.data() + i, records.data() + j, json::recordLess);
         }
         i = j;
       }
