@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json_record_sort.h"
 #include "support/large_vector.h"
 
 namespace json {
@@ -25,37 +26,12 @@ int compareKeys(std::string_view x, std::string_view y) {
   return x.compare(y);
 }
 
-// A large object is sorted by eight key bytes at a time, as integers, never
-// by comparing whole keys: the keys of a large object often share a long
-// beginning ("node_modules/..."), which a full comparison would read again
-// at every step, from keys scattered over the whole input.
-//
-// One record per member: `digit` holds the key's bytes [depth, depth + 8),
-// the first in the highest byte, padded with zero bytes past the key's end;
-// `rest` holds how many of the key's bytes remain from `depth` on (capped at
-// 9, meaning "more than eight") above the member's index. Records of keys
-// equal up to `depth` order as their keys do when compared by (digit, rest):
-// a key that ends first has the smaller digit or, where the padding hides
-// the end, the smaller count. Equal digits with a count of 8 or less mean
-// equal keys, which then keep their input order by index; equal digits with
-// the count 9 mean the keys are equal so far and the group is sorted again,
-// eight bytes further on. The top bit of `rest` marks a member whose key a
-// later member repeats: it is left out of the result.
-struct SortRecord {
-  uint64_t digit;
-  uint64_t rest;
-};
-
-constexpr unsigned kCountShift = 56;
-constexpr uint64_t kIndexMask = (uint64_t{1} << kCountShift) - 1;
-constexpr uint64_t kMore = 9;                     // more than eight bytes remain
-constexpr uint64_t kDropped = uint64_t{1} << 63;  // a later member has this key
-constexpr uint64_t kCountMask = uint64_t{0xF} << kCountShift;
-
-// How many records ahead the keys are fetched.
-constexpr size_t kAhead = 8;
-
-uint64_t remainingCount(const SortRecord& r) { return (r.rest & kCountMask) >> kCountShift; }
+// How many records ahead the keys are fetched in sorted order, where every
+// key is a jump: the members that tell where they are twice as far ahead.
+constexpr size_t kAhead = 16;
+// How many members ahead the keys are fetched in the first pass, in input
+// order: far enough for many fetches to be under way at once.
+constexpr size_t kFirstAhead = 64;
 
 // The eight bytes at `p` as an integer, the first in the highest byte.
 uint64_t loadBigEndian(const uint8_t* p) {
@@ -104,15 +80,6 @@ inline void setDigit(const Document& doc, const Member& m, size_t depth, SortRec
   r->rest = (r->rest & kIndexMask) | (count << kCountShift);
 }
 
-bool recordLess(const SortRecord& a, const SortRecord& b) {
-#if defined(__SIZEOF_INT128__)
-  __extension__ typedef unsigned __int128 U128;
-  return ((U128{a.digit} << 64) | a.rest) < ((U128{b.digit} << 64) | b.rest);
-#else
-  return a.digit != b.digit ? a.digit < b.digit : a.rest < b.rest;
-#endif
-}
-
 // How many of the highest bytes of their digits the `n` records at `r` have
 // in common, if all their keys run past the digits and not all digits are
 // equal; else 0.
@@ -151,24 +118,108 @@ void moveToPlaces(Member* first, size_t n, SortRecord* where) {
   }
 }
 
+// How many of the first `most` bytes of `a` and `b` are equal before the
+// first that differs.
+size_t commonLength(const char* a, const char* b, size_t most) {
+  size_t i = 0;
+  for (; i + 8 <= most; i += 8) {
+    uint64_t x = loadBigEndian(reinterpret_cast<const uint8_t*>(a + i)) ^
+                 loadBigEndian(reinterpret_cast<const uint8_t*>(b + i));
+    if (x != 0) return i + static_cast<size_t>(std::countl_zero(x)) / 8;
+  }
+  while (i < most && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The groups of records still to sort: [begin, end) of the records, equal
+// in their keys' first `depth` bytes, with digits from `depth` on if
+// `loaded`.
+struct Group {
+  size_t begin;
+  size_t end;
+  size_t depth;
+  bool loaded;
+};
+
+// Fills the `n` records at `r` from the members at `first`, in one pass over
+// the keys in input order, and pushes the groups they form to `groups`.
+// The keys of a large object mostly share a beginning ("node_modules/"),
+// which would take a pass over all the keys for every eight bytes of it.
+// So the first key running past eight bytes is taken as a model: the keys
+// alike in its first eight bytes (and running past them) get the digits
+// that follow the bytes they all share with it, found as the pass goes, and
+// are filled from the back of `r` as one group; all other keys get their
+// first eight bytes, from the front, and are sorted here. The keys read
+// before the shared part was known to be shorter are read again.
+void loadFirstDigits(const Document& doc, const Member* first, size_t n, SortRecord* r,
+                     std::vector<Group>* groups) {
+  bool haveModel = false;
+  std::string_view model;
+  uint64_t modelDigit = 0;
+  size_t shared = 0;  // bytes from 8 on that the model's group share
+  size_t front = 0;
+  size_t back = n;   // the model's group: [back, n)
+  size_t stale = n;  // [stale, n): digits from further on than `shared`
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kFirstAhead < n) {
+      // The line of the key's beginning, and the one of the digits that
+      // follow the shared bytes.
+      std::string_view ahead = doc.key(first[i + kFirstAhead]);
+      __builtin_prefetch(ahead.data());
+      __builtin_prefetch(ahead.data() + std::min(ahead.size(), shared + 16));
+    }
+    uint64_t count = 0;
+    uint64_t digit = keyDigit(doc, first[i], 0, &count);
+    if (count == kMore) {
+      std::string_view key = doc.key(first[i]);
+      if (!haveModel) {
+        haveModel = true;
+        model = key;
+        modelDigit = digit;
+        shared = key.size() - 8;
+      }
+      if (digit == modelDigit) {
+        size_t same =
+            commonLength(key.data() + 8, model.data() + 8, std::min(shared, key.size() - 8));
+        if (same < shared) {
+          shared = same;
+          stale = back;
+        }
+        SortRecord& record = r[--back];
+        record.rest = i;
+        setDigit(doc, first[i], 8 + shared, &record);
+        continue;
+      }
+    }
+    r[front].digit = digit;
+    r[front].rest = i | (count << kCountShift);
+    ++front;
+  }
+  for (size_t k = stale; k < n; ++k)
+    setDigit(doc, first[r[k].rest & kIndexMask], 8 + shared, &r[k]);
+  if (front > 1 && !std::is_sorted(r, r + front, recordLess)) sortRecords(r, front);
+  // The model's group goes where its first eight bytes put it: after every
+  // other key up to those bytes (which ends within them, as no other key
+  // runs past them).
+  size_t at = static_cast<size_t>(
+      std::partition_point(r, r + front,
+                           [&](const SortRecord& x) { return x.digit <= modelDigit; }) -
+      r);
+  std::rotate(r + at, r + front, r + n);
+  size_t alike = n - front;
+  if (at > 0) groups->push_back(Group{0, at, 0, true});
+  if (alike > 1) groups->push_back(Group{at, at + alike, 8 + shared, true});
+  if (at + alike < n) groups->push_back(Group{at + alike, n, 0, true});
+}
+
 // Orders the `n` members at `first` (n > kInsertionMax) in place, leaving
 // those kept at `first`; returns their number. See storeSortedMembers.
 size_t sortLarge(const Document& doc, Member* first, size_t n) {
   support::LargeVector<SortRecord> records(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(doc.key(first[i + kAhead]).data());
-    records[i].rest = i;
-    setDigit(doc, first[i], 0, &records[i]);
-  }
-  // The groups still to sort: [begin, end) of `records`, equal in their
-  // keys' first `depth` bytes. Each group comes from a larger one, so there
-  // are never more than n of them waiting.
-  struct Group {
-    size_t begin;
-    size_t end;
-    size_t depth;
-  };
-  std::vector<Group> groups{Group{0, n, 0}};
+  // Each group comes from a larger one, so there are never more than n of
+  // them waiting.
+  std::vector<Group> groups;
+  loadFirstDigits(doc, first, n, records.data(), &groups);
   while (!groups.empty()) {
     Group g = groups.back();
     groups.pop_back();
@@ -182,7 +233,7 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
         setDigit(doc, first[r[i].rest & kIndexMask], g.depth, &r[i]);
       }
     };
-    if (g.depth > 0) setDigits();
+    if (!g.loaded) setDigits();
     // Keys that all run past the digits and agree in their first bytes there
     // ("node_modules/" of "node_modules/..."): the group goes on from the
     // first byte in which they differ, so that its digits hold eight bytes
@@ -193,13 +244,14 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
     }
     // Often already in order: a key that comes first and then keys alike in
     // their first bytes, in input order.
-    if (!std::is_sorted(r + g.begin, r + g.end, recordLess))
-      std::sort(r + g.begin, r + g.end, recordLess);
+    if (!std::is_sorted(r + g.begin, r + g.end, recordLess)) {
+      sortRecords(r + g.begin, g.end - g.begin);
+    }
     for (size_t i = g.begin; i < g.end;) {
       size_t j = i + 1;
       if (remainingCount(r[i]) == kMore) {
         while (j < g.end && r[j].digit == r[i].digit) ++j;  // all with the count 9
-        if (j - i > 1) groups.push_back(Group{i, j, g.depth + 8});
+        if (j - i > 1) groups.push_back(Group{i, j, g.depth + 8, false});
       } else {
         // Equal keys lie together in input order; all but the last go.
         while (j < g.end && r[j].digit == r[i].digit &&
