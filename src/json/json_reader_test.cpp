@@ -171,10 +171,15 @@ TEST(JsonReaderTest, DecodedTextsWithRunsOfEveryLengthAroundEachPiece) {
         for (size_t i = 0; i < after; ++i) tail += static_cast<char>('b' + i % 20);
         // Twice, the text ending the input so that nothing can be read
         // past it but the closing quote and bracket.
-        std::string in = "{\"k\":\"" + head + piece.in + tail + "\",\"t\":\"" + head +
-                         piece.in + tail + "\"}";
-        std::string out = "{\"k\":\"" + head + piece.out + tail + "\",\"t\":\"" + head +
-                          piece.out + tail + "\"}";
+        auto document = [&](std::string_view text) {
+          std::string body = head;
+          body.append(text).append(tail);
+          std::string doc = "{\"k\":\"";
+          doc.append(body).append("\",\"t\":\"").append(body).append("\"}");
+          return doc;
+        };
+        std::string in = document(piece.in);
+        std::string out = document(piece.out);
         ASSERT_EQ(roundTrip(in), out) << in;
       }
     }

@@ -94,7 +94,7 @@ TEST(JsonWriter, LargeObjectsOfEveryShapeOfChild) {
         child += "}";
         break;
     }
-    in += (i > 0 ? ",\"" : "\"") + key + "\":" + child;
+    in.append(i > 0 ? ",\"" : "\"").append(key).append("\":").append(child);
   }
   in += "}";
   EXPECT_EQ(json::testing::roundTrip(in), in);
