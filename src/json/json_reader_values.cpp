@@ -60,15 +60,7 @@ Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigne
   char* start = writable_ + (body - begin_);
   if (special == 2) {
     // No escapes: the bytes can stay where they are if they are valid UTF-8.
-    const uint8_t* q = p;
-    while (q < e) {
-      q = scan::skipAscii(q, e, readable);  // no escapes here: stops only at 0x80 and above
-      if (q == e) break;
-      size_t n = text::utf8SequenceLength(q, e);
-      if (n == 0) break;
-      q += n;
-    }
-    if (q == e) {
+    if (scan::isValidUtf8(p, e, readable)) {
       return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length,
                          Value::kValidUtf8);
     }
