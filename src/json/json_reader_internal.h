@@ -102,6 +102,9 @@ class JsonReader {
   }
   // The key `text` kept in the document's table of keys apart.
   uint64_t keepKeyApart(const Value& text);
+  // Resolves the escapes of a valid UTF-8 text over its own bytes.
+  char* decodeEscapes(const uint8_t* p, const uint8_t* e, char* out);
+  // Resolves escapes and replaces invalid UTF-8 (see the definition).
   char* decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop);
   Value makeNumber(const char* p, const char* e);
 

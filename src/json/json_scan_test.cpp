@@ -2,14 +2,14 @@
 // character by character: every lead byte with every second byte at every
 // place of a block, and random mixes of characters, broken sequences and
 // ASCII, of every length and with room to read or none past the end.
+#include "json/json_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "json/json_scan.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ namespace {
 void expectSameAnswer(const std::string& bytes, size_t at, size_t n) {
   const auto* s = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
   const auto* readable = reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size();
-  ASSERT_EQ(json::scan::isValidUtf8(s, s + n, readable),
-            json::scan::isValidUtf8Bytewise(s, s + n))
+  ASSERT_EQ(json::scan::isValidUtf8(s, s + n, readable), json::scan::isValidUtf8Bytewise(s, s + n))
       << ::testing::PrintToString(bytes.substr(at, n));
 }
 
@@ -43,13 +42,34 @@ TEST(JsonScanTest, EveryLeadAndSecondByteAtEveryPlaceOfABlock) {
 
 TEST(JsonScanTest, RandomMixesOfCharactersAndBrokenSequences) {
   static const char* const kPieces[] = {
-      "a",  "bc", "\"", "\\", "\x7F",
-      "\xC2\x80", "\xDF\xBF", "\xC3\xA9",                            // two bytes
-      "\xE0\xA0\x80", "\xE2\x80\x93", "\xED\x9F\xBF", "\xEF\xBF\xBF",  // three
-      "\xF0\x90\x80\x80", "\xF0\x9F\x9A\x80", "\xF4\x8F\xBF\xBF",      // four
-      "\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80",
-      "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",
-      "\xC3", "\xE2\x80", "\xF0\x9F\x9A",  // cut short
+      "a",
+      "bc",
+      "\"",
+      "\\",
+      "\x7F",
+      "\xC2\x80",
+      "\xDF\xBF",
+      "\xC3\xA9",  // two bytes
+      "\xE0\xA0\x80",
+      "\xE2\x80\x93",
+      "\xED\x9F\xBF",
+      "\xEF\xBF\xBF",  // three
+      "\xF0\x90\x80\x80",
+      "\xF0\x9F\x9A\x80",
+      "\xF4\x8F\xBF\xBF",  // four
+      "\x80",
+      "\xBF",
+      "\xC0\x80",
+      "\xC1\xBF",
+      "\xE0\x9F\xBF",
+      "\xED\xA0\x80",
+      "\xF0\x8F\xBF\xBF",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xFF",
+      "\xC3",
+      "\xE2\x80",
+      "\xF0\x9F\x9A",  // cut short
   };
   constexpr size_t kCount = sizeof(kPieces) / sizeof(kPieces[0]);
   std::mt19937 random(21);
