@@ -270,7 +270,13 @@ TEST(JsonReaderTest, RandomTextsOfEscapesAndCharactersDecodeAsByteByByte) {
       body += kPieces[random() % (invalidToo ? kCount : kCount - 6)];
     // As a value and as a key, and last in the input so that only the
     // closing quote and bracket can be read past the text.
-    std::string in = "{\"k\":\"" + body + "\",\"" + body + "\":1,\"t\":\"" + body + "\"}";
+    std::string in = "{\"k\":\"";
+    in += body;
+    in += "\",\"";
+    in += body;
+    in += "\":1,\"t\":\"";
+    in += body;
+    in += "\"}";
     json::Document doc;
     std::string err;
     ASSERT_TRUE(json::readJson(in, &doc, &err)) << err;
