@@ -16,13 +16,23 @@
 
 namespace json {
 
-// The value of the hexadecimal digit `c`, or -1.
-inline int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The values of the hexadecimal digits by byte, -1 for the other bytes.
+struct HexValues {
+  int8_t of[256];
+  constexpr HexValues() : of() {
+    for (int c = 0; c < 256; ++c) {
+      of[c] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                         : -1);
+    }
+  }
+};
+inline constexpr HexValues kHexValues;
+
+// The value of the hexadecimal digit `c`, or -1 (looked up: the digits of
+// \u escapes are checked and read without a branch per range).
+inline int hexValue(char c) { return kHexValues.of[static_cast<uint8_t>(c)]; }
 
 class JsonReader {
  public:
@@ -102,6 +112,9 @@ class JsonReader {
   }
   // The key `text` kept in the document's table of keys apart.
   uint64_t keepKeyApart(const Value& text);
+  // Resolves the escapes of a valid UTF-8 text over its own bytes.
+  char* decodeEscapes(const uint8_t* p, const uint8_t* e, char* out);
+  // Resolves escapes and replaces invalid UTF-8 (see the definition).
   char* decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop);
   Value makeNumber(const char* p, const char* e);
 

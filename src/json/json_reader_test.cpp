@@ -6,11 +6,14 @@
 // between escapes, and the ends of texts found sixteen bytes at a time.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "json/json.h"
 #include "json/json_round_trip_testing.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -183,6 +186,112 @@ TEST(JsonReaderTest, DecodedTextsWithRunsOfEveryLengthAroundEachPiece) {
         ASSERT_EQ(roundTrip(in), out) << in;
       }
     }
+  }
+}
+
+// The texts decoded as the reader's one rule says, by a decoder that goes a
+// byte at a time: escapes resolved (a high and a low surrogate escape make
+// one character, a lone one U+FFFD) and each byte that does not begin valid
+// UTF-8 replaced by U+FFFD.
+std::string decodedBytewise(const std::string& body) {
+  auto hex4 = [&body](size_t at) {
+    return static_cast<uint32_t>(std::stoul(body.substr(at, 4), nullptr, 16));
+  };
+  std::string out;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
+  for (size_t i = 0; i < body.size();) {
+    auto c = static_cast<uint8_t>(body[i]);
+    if (c >= 0x80) {
+      size_t n = text::utf8SequenceLength(bytes + i, bytes + body.size());
+      out += n == 0 ? std::string("\xEF\xBF\xBD") : body.substr(i, n);
+      i += n == 0 ? 1 : n;
+    } else if (c != '\\') {
+      out += body[i++];
+    } else if (body[i + 1] != 'u') {
+      static const std::string kFrom = "\"\\/bfnrt";
+      static const std::string kTo = "\"\\/\b\f\n\r\t";
+      out += kTo[kFrom.find(body[i + 1])];
+      i += 2;
+    } else {
+      uint32_t cp = hex4(i + 2);
+      i += 6;
+      if (cp >= 0xD800 && cp <= 0xDFFF) {
+        bool pair = cp <= 0xDBFF && body.compare(i, 2, "\\u") == 0;
+        uint32_t low = pair ? hex4(i + 2) : 0;
+        if (pair && low >= 0xDC00 && low <= 0xDFFF) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          i += 6;
+        } else {
+          cp = 0xFFFD;
+        }
+      }
+      text::appendUtf8(&out, cp);
+    }
+  }
+  return out;
+}
+
+TEST(JsonReaderTest, RandomTextsOfEscapesAndCharactersDecodeAsByteByByte) {
+  static const char* const kPieces[] = {
+      "a",
+      "bcdefghijklmnopqrstu",
+      " ",
+      "\\n",
+      "\\\"",
+      "\\\\",
+      "\\/",
+      "\\b",
+      "\\f",
+      "\\r",
+      "\\t",
+      "\\u0007",
+      "\\u001f",
+      "\\u00e9",
+      "\\u20AC",
+      "\\ud83d\\ude80",
+      "\\ud83d",
+      "\\ude80",
+      "\\ud83d\\u0041",
+      "\xC3\xA9",
+      "\xE2\x80\x93",
+      "\xF0\x9F\x9A\x80",
+      "\xCE\x95\xCE\xBB",
+      "\xE6\x97\xA5\xE6\x9C\xAC",
+      // Not valid UTF-8: grows where it stands.
+      "\xFF",
+      "\x80",
+      "\xC3",
+      "\xE2\x80",
+      "\xED\xA0\x80",
+      "\xF0\x8F\xBF\xBF",
+  };
+  constexpr size_t kCount = sizeof(kPieces) / sizeof(kPieces[0]);
+  std::mt19937 random(63);
+  for (int round = 0; round < 20000; ++round) {
+    bool invalidToo = round % 3 == 0;
+    std::string body;
+    size_t pieces = random() % 24;
+    for (size_t i = 0; i < pieces; ++i)
+      body += kPieces[random() % (invalidToo ? kCount : kCount - 6)];
+    // As a value and as a key, and last in the input so that only the
+    // closing quote and bracket can be read past the text.
+    std::string in = "{\"k\":\"";
+    in += body;
+    in += "\",\"";
+    in += body;
+    in += "\":1,\"t\":\"";
+    in += body;
+    in += "\"}";
+    json::Document doc;
+    std::string err;
+    ASSERT_TRUE(json::readJson(in, &doc, &err)) << err;
+    std::string want = decodedBytewise(body);
+    for (const char* key : {"k", "t"}) {
+      const json::Value* v = doc.findMember(doc.root(), key);
+      ASSERT_NE(v, nullptr);
+      ASSERT_EQ(json::Document::text(*v), want) << ::testing::PrintToString(body);
+    }
+    ASSERT_NE(doc.findMember(doc.root(), want), nullptr) << ::testing::PrintToString(body);
   }
 }
 

@@ -60,23 +60,21 @@ Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigne
   char* start = writable_ + (body - begin_);
   if (special == 2) {
     // No escapes: the bytes can stay where they are if they are valid UTF-8.
-    const uint8_t* q = p;
-    while (q < e) {
-      q = scan::skipAscii(q, e, readable);  // no escapes here: stops only at 0x80 and above
-      if (q == e) break;
-      size_t n = text::utf8SequenceLength(q, e);
-      if (n == 0) break;
-      q += n;
-    }
-    if (q == e) {
+    if (scan::isValidUtf8(p, e, readable)) {
       return Value::make(Kind::kString, reinterpret_cast<uint64_t>(body), length,
                          Value::kValidUtf8);
     }
+  } else if ((special & 2) == 0 || scan::isValidUtf8(p, e, readable)) {
+    // Escapes in valid UTF-8 (escapes are ASCII, so the check can come
+    // first): resolving them only shortens the text, so it is decoded over
+    // its own bytes, which the scan has passed.
+    char* decodedEnd = decodeEscapes(p, e, start);
+    return Value::make(Kind::kString, reinterpret_cast<uint64_t>(start),
+                       static_cast<size_t>(decodedEnd - start), Value::kValidUtf8);
   } else {
-    // Escapes: resolving them only ever shortens a text, so it is decoded
-    // over its own bytes, which the scan has passed. Only a byte that is not
-    // valid UTF-8 grows (into U+FFFD): from there on the text goes to the
-    // arena, after the part decoded so far.
+    // Escapes and bytes that are not valid UTF-8: decoded over its own bytes
+    // too up to the first such byte, which grows (into U+FFFD); from there on
+    // the text goes to the arena, after the part decoded so far.
     const uint8_t* stop = e;
     done = static_cast<size_t>(decodeInto(p, e, start, &stop) - start);
     if (stop == e) {
@@ -101,6 +99,79 @@ uint64_t JsonReader::keepKeyApart(const Value& text) {
   return index | Member::kKeyApart;
 }
 
+namespace {
+
+// What each one-letter escape stands for, by the letter after the backslash
+// ('u' and the letters that are no escape are never looked up).
+struct EscapedBytes {
+  char of[256];
+  constexpr EscapedBytes() : of() {
+    of[static_cast<int>('"')] = '"';
+    of[static_cast<int>('\\')] = '\\';
+    of[static_cast<int>('/')] = '/';
+    of[static_cast<int>('b')] = '\b';
+    of[static_cast<int>('f')] = '\f';
+    of[static_cast<int>('n')] = '\n';
+    of[static_cast<int>('r')] = '\r';
+    of[static_cast<int>('t')] = '\t';
+  }
+};
+constexpr EscapedBytes kEscaped;
+
+// The code point of the four hexadecimal digits at `h` (checked by the scan).
+inline uint32_t hex4(const uint8_t* h) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v * 16 + static_cast<uint32_t>(hexValue(static_cast<char>(h[i])));
+  return v;
+}
+
+// Decodes the \u escape at `p` (and the low surrogate escape after a high
+// one) to `*out`; returns the byte after what it decoded.
+inline const uint8_t* decodeUnicodeEscape(const uint8_t* p, const uint8_t* e, char** out) {
+  uint32_t cp = hex4(p + 2);
+  p += 6;
+  if (cp >= 0xD800 && cp <= 0xDFFF) {
+    uint32_t low = 0;
+    if (cp <= 0xDBFF && e - p >= 6 && p[0] == '\\' && p[1] == 'u' &&
+        (low = hex4(p + 2)) >= 0xDC00 && low <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      p += 6;
+    } else {
+      cp = 0xFFFD;  // a lone surrogate; the next escape stands on its own
+    }
+  }
+  *out += text::encodeUtf8(cp, *out);
+  return p;
+}
+
+}  // namespace
+
+// Resolves the escapes of a text that is valid UTF-8 over its own bytes:
+// `out` is the writable address of `p`. Returns the end of what was
+// written. Only the backslashes stop the copy: every other byte stays as it
+// is. Each piece is read before it is written and never written longer
+// than it was.
+char* JsonReader::decodeEscapes(const uint8_t* p, const uint8_t* e, char* out) {
+  const auto* readable = reinterpret_cast<const uint8_t*>(end_);
+  const uint8_t* run = p;
+  p = scan::findBackslash(p, e, readable);
+  out += p - run;  // up to the first escape every byte is in its place
+  while (p < e) {
+    uint8_t c = p[1];
+    if (c != 'u') {
+      *out++ = kEscaped.of[c];
+      p += 2;
+    } else {
+      p = decodeUnicodeEscape(p, e, &out);
+    }
+    run = p;
+    p = scan::findBackslash(p, e, readable);
+    copyForward(out, run, static_cast<size_t>(p - run));
+    out += p - run;
+  }
+  return out;
+}
+
 // Resolves escapes and replaces each byte that is not part of valid UTF-8
 // by U+FFFD, writing at `out`; returns the end of what was written. The input
 // passed scanString, so every escape is complete. With `stop` set, `out` may
@@ -110,13 +181,6 @@ uint64_t JsonReader::keepKeyApart(const Value& text) {
 char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, const uint8_t** stop) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   const auto* readable = reinterpret_cast<const uint8_t*>(end_);
-  auto hex4 = [](const uint8_t* h) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-      v = v * 16 + static_cast<uint32_t>(hexValue(static_cast<char>(h[i])));
-    }
-    return v;
-  };
   // Decoding where the text stands: up to the first escape every byte is
   // already in its place.
   if (reinterpret_cast<const uint8_t*>(out) == p) {
@@ -154,43 +218,12 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, cons
       continue;
     }
     // A backslash escape.
-    char c = static_cast<char>(p[1]);
-    p += 2;
-    switch (c) {
-      case 'b':
-        *out++ = '\b';
-        continue;
-      case 'f':
-        *out++ = '\f';
-        continue;
-      case 'n':
-        *out++ = '\n';
-        continue;
-      case 'r':
-        *out++ = '\r';
-        continue;
-      case 't':
-        *out++ = '\t';
-        continue;
-      case 'u':
-        break;
-      default:
-        *out++ = c;
-        continue;  // '"', '\\', '/'
+    if (p[1] != 'u') {
+      *out++ = kEscaped.of[p[1]];
+      p += 2;
+    } else {
+      p = decodeUnicodeEscape(p, e, &out);
     }
-    uint32_t cp = hex4(p);
-    p += 4;
-    if (cp >= 0xD800 && cp <= 0xDFFF) {
-      uint32_t low = 0;
-      if (cp <= 0xDBFF && e - p >= 6 && p[0] == '\\' && p[1] == 'u' &&
-          (low = hex4(p + 2)) >= 0xDC00 && low <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        p += 6;
-      } else {
-        cp = 0xFFFD;  // a lone surrogate; the next escape stands on its own
-      }
-    }
-    out += text::encodeUtf8(cp, out);
   }
   return out;
 }

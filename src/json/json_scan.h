@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/utf8.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -80,6 +82,94 @@ inline const uint8_t* skipAscii(const uint8_t* s, const uint8_t* e, const uint8_
   (void)readable;
 #endif
   while (s < e && *s < 0x80 && *s != '\\') ++s;
+  return s;
+}
+
+// Whether the bytes [s, e) are valid UTF-8, by text::utf8SequenceLength
+// character by character. The reference for isValidUtf8 and its fallback.
+inline bool isValidUtf8Bytewise(const uint8_t* s, const uint8_t* e) {
+  while (s < e) {
+    if (*s < 0x80) {
+      ++s;
+      continue;
+    }
+    size_t n = text::utf8SequenceLength(s, e);
+    if (n == 0) return false;
+    s += n;
+  }
+  return true;
+}
+
+// Whether the bytes [s, e) are valid UTF-8 (as isValidUtf8Bytewise says).
+// The bytes up to `readable` (past `e`) may be read. Sixteen bytes at a
+// time: in the bit masks of a block, every continuation byte (0x80 to 0xBF)
+// must be one that a lead byte before it asks for (one, two or three after
+// it), and no lead byte may begin an overlong form (C0, C1; E0 or F0 with too
+// small a second byte), a surrogate (ED with too large a second byte) or a
+// code point past U+10FFFF (F4 with too large a second byte, F5 and above).
+// The second bytes are those of the block loaded one byte later; they are
+// compared as signed bytes, which orders the continuation bytes as they
+// are (any other second byte fails the first rule anyway).
+inline bool isValidUtf8(const uint8_t* s, const uint8_t* e, const uint8_t* readable) {
+#if defined(__SSE2__)
+  if (readable - e >= 16) {
+    auto bytes = [](int b) { return _mm_set1_epi8(static_cast<char>(b)); };
+    uint32_t carry = 0;  // continuation bytes the last block asks of this one
+    while (s < e) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      ptrdiff_t left = e - s;
+      uint32_t inside = left >= 16 ? 0xFFFFU : (1U << left) - 1;
+      auto mask = [inside](__m128i m) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(m)) & inside;
+      };
+      // Every block is checked in full, ASCII or not: a test for blocks of
+      // ASCII only would be taken or not at random in texts that mix them.
+      uint32_t high = mask(v);
+      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+      uint32_t cont = mask(_mm_cmplt_epi8(v, bytes(0xC0)));
+      uint32_t lead = high & ~cont;
+      uint32_t from3 = mask(_mm_cmpgt_epi8(v, bytes(0xDF))) & high;
+      uint32_t from4 = mask(_mm_cmpgt_epi8(v, bytes(0xEF))) & high;
+      uint32_t asked = (lead << 1) | (from3 << 2) | (from4 << 3) | carry;
+      auto leadIs = [v](int b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))); };
+      // C0 and C1; F5 and above (as signed bytes, above F4 is also every
+      // byte below 0x80, which `high` leaves out); then the second bytes.
+      __m128i bad = _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(v, bytes(0xFE)), bytes(0xC0)),
+                                 _mm_cmpgt_epi8(v, bytes(0xF4)));
+      bad = _mm_or_si128(bad, _mm_and_si128(leadIs(0xE0), _mm_cmplt_epi8(next, bytes(0xA0))));
+      bad = _mm_or_si128(bad, _mm_and_si128(leadIs(0xED), _mm_cmpgt_epi8(next, bytes(0x9F))));
+      bad = _mm_or_si128(bad, _mm_and_si128(leadIs(0xF0), _mm_cmplt_epi8(next, bytes(0x90))));
+      bad = _mm_or_si128(bad, _mm_and_si128(leadIs(0xF4), _mm_cmpgt_epi8(next, bytes(0x8F))));
+      uint32_t refused = mask(bad) & high;
+      if (refused != 0 || (asked & inside) != cont) return false;
+      if (left < 16) return (asked >> left) == 0;
+      carry = asked >> 16;
+      s += 16;
+    }
+    return carry == 0;
+  }
+#else
+  (void)readable;
+#endif
+  return isValidUtf8Bytewise(s, e);
+}
+
+// The first backslash in [s, e), or `e`; the bytes up to `readable` (at or
+// past `e`) may be read, as for skipAscii.
+inline const uint8_t* findBackslash(const uint8_t* s, const uint8_t* e, const uint8_t* readable) {
+#if defined(__SSE2__)
+  const __m128i slash = _mm_set1_epi8('\\');
+  while (readable - s >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)));
+    if (e - s < 16) stops |= 1U << (e - s);
+    if (stops != 0) return s + std::countr_zero(stops);
+    s += 16;
+  }
+#else
+  (void)readable;
+#endif
+  while (s < e && *s != '\\') ++s;
   return s;
 }
 
