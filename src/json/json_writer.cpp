@@ -192,6 +192,11 @@ constexpr size_t kMaxFetch = 1024;
 // included). 1024 bytes measured 2% slower on such a table: the lines past
 // a member's end belong to others, written long before or after it.
 constexpr size_t kObjectSpan = 896;
+// The records fetched before a child object's own: those of its object
+// members (a lock file entry's dependencies, engines and stats: up to a
+// dozen or so records). 320 bytes measured 1-2% faster than 256 on such a
+// table, 384 and more no better, 192 and less slower.
+constexpr size_t kChildRecordSpan = 320;
 
 // Fetches the lines of [from, from + bytes), at most kMaxFetch bytes. The
 // range may stray outside the memory it is meant for: a prefetch never
@@ -229,8 +234,8 @@ void prefetchMember(const Document& doc, const Member& m) {
       if (m.value.size() > 0) {
         // Its children's records were stored just before its own.
         uintptr_t first = reinterpret_cast<uintptr_t>(&doc.member(m.value, 0));
-        prefetchRange(reinterpret_cast<const void*>(first - 256),
-                      256 + m.value.size() * sizeof(Member));
+        prefetchRange(reinterpret_cast<const void*>(first - kChildRecordSpan),
+                      kChildRecordSpan + m.value.size() * sizeof(Member));
       }
       return;
     case Kind::kArray:
