@@ -357,8 +357,9 @@ class Encoder {
   }
 
   // Writes a scalar whole, or opens a container and pushes its frame. Every
-  // byte but a text's fits in the room asked for by the caller.
-  bool emit(const Value& v) {
+  // byte but a text's fits in the room asked for by the caller. Kept inside
+  // the loop: as a call, it measured 2-3% slower on a large document.
+  [[gnu::always_inline]] bool emit(const Value& v) {
     switch (v.kind()) {
       case Kind::kNull:
         out_.put("null");
