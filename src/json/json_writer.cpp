@@ -87,10 +87,11 @@ static_assert(kPieceRoom <= Output::kBufferBytes);
 // tells that the text is known to be valid UTF-8; bytes up to `readable`
 // (at least `e`) may be loaded. `*out` has room for 6 bytes per input byte
 // and 32 more. (`readable` is used only where SSE2 is, as on x64; not on
-// arm64.)
+// arm64.) One copy of the loop for each value of `valid`: the stops it
+// looks for are then fixed, which measured 1-2% faster on large documents.
+template <bool valid>
 const uint8_t* putTextPiece(const uint8_t* p, const uint8_t* stop, const uint8_t* e,
-                            [[maybe_unused]] const uint8_t* readable, bool valid,
-                            char** out) {
+                            [[maybe_unused]] const uint8_t* readable, char** out) {
   char* o = *out;
   while (p < stop) {
 #if defined(__SSE2__)
@@ -155,7 +156,8 @@ bool putText(std::string_view s, bool valid, const char* readable, Output* out) 
   for (;;) {
     const uint8_t* stop = static_cast<size_t>(e - p) > kTextPiece ? p + kTextPiece : e;
     char* o = out->next();
-    p = putTextPiece(p, stop, e, limit, valid, &o);
+    p = valid ? putTextPiece<true>(p, stop, e, limit, &o)
+              : putTextPiece<false>(p, stop, e, limit, &o);
     out->advance(o);
     if (p >= e) break;
     size_t left = 6 * static_cast<size_t>(e - p) + 32;
@@ -192,6 +194,11 @@ constexpr size_t kMaxFetch = 1024;
 // included). 1024 bytes measured 2% slower on such a table: the lines past
 // a member's end belong to others, written long before or after it.
 constexpr size_t kObjectSpan = 896;
+// The records fetched before a child object's own: those of its object
+// members (a lock file entry's dependencies, engines and stats: up to a
+// dozen or so records). 320 bytes measured 1-2% faster than 256 on such a
+// table, 384 and more no better, 192 and less slower.
+constexpr size_t kChildRecordSpan = 320;
 
 // Fetches the lines of [from, from + bytes), at most kMaxFetch bytes. The
 // range may stray outside the memory it is meant for: a prefetch never
@@ -229,8 +236,8 @@ void prefetchMember(const Document& doc, const Member& m) {
       if (m.value.size() > 0) {
         // Its children's records were stored just before its own.
         uintptr_t first = reinterpret_cast<uintptr_t>(&doc.member(m.value, 0));
-        prefetchRange(reinterpret_cast<const void*>(first - 256),
-                      256 + m.value.size() * sizeof(Member));
+        prefetchRange(reinterpret_cast<const void*>(first - kChildRecordSpan),
+                      kChildRecordSpan + m.value.size() * sizeof(Member));
       }
       return;
     case Kind::kArray:
@@ -350,8 +357,9 @@ class Encoder {
   }
 
   // Writes a scalar whole, or opens a container and pushes its frame. Every
-  // byte but a text's fits in the room asked for by the caller.
-  bool emit(const Value& v) {
+  // byte but a text's fits in the room asked for by the caller. Kept inside
+  // the loop: as a call, it measured 2-3% slower on a large document.
+  [[gnu::always_inline]] bool emit(const Value& v) {
     switch (v.kind()) {
       case Kind::kNull:
         out_.put("null");
