@@ -154,7 +154,7 @@ inline const uint8_t* decodeUnicodeEscape(const uint8_t* p, const uint8_t* e, ch
 char* JsonReader::decodeEscapes(const uint8_t* p, const uint8_t* e, char* out) {
   const auto* readable = reinterpret_cast<const uint8_t*>(end_);
   const uint8_t* run = p;
-  p = scan::findBackslash(p, e, readable);
+  p = scan::findCopyStop<false>(p, e, readable);
   out += p - run;  // up to the first escape every byte is in its place
   while (p < e) {
     uint8_t c = p[1];
@@ -165,7 +165,7 @@ char* JsonReader::decodeEscapes(const uint8_t* p, const uint8_t* e, char* out) {
       p = decodeUnicodeEscape(p, e, &out);
     }
     run = p;
-    p = scan::findBackslash(p, e, readable);
+    p = scan::findCopyStop<false>(p, e, readable);
     copyForward(out, run, static_cast<size_t>(p - run));
     out += p - run;
   }
@@ -186,7 +186,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, cons
   if (reinterpret_cast<const uint8_t*>(out) == p) {
     const uint8_t* start = p;
     for (;;) {
-      p = scan::skipAscii(p, e, readable);
+      p = scan::findCopyStop<true>(p, e, readable);
       if (p == e || *p == '\\') break;
       size_t n = text::utf8SequenceLength(p, e);
       if (n == 0) break;  // decoded below, as it grows or not
@@ -196,7 +196,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, cons
   }
   while (p < e) {
     const uint8_t* run = p;
-    p = scan::skipAscii(p, e, readable);
+    p = scan::findCopyStop<true>(p, e, readable);
     copyForward(out, run, static_cast<size_t>(p - run));
     out += p - run;
     if (p == e) break;

@@ -62,17 +62,19 @@ inline const uint8_t* skipPlain(const uint8_t* s, const uint8_t* e, bool* high) 
   return s;
 }
 
-// The bytes a decoded text copies as they are: below 0x80 except '\\'.
-// Returns the first byte in [s, e) that is not one of them, or `e`. The
-// bytes up to `readable` (at or past `e`) may be read, so that the end of a
-// text is found sixteen bytes at a time too rather than byte by byte.
-inline const uint8_t* skipAscii(const uint8_t* s, const uint8_t* e, const uint8_t* readable) {
+// The first byte in [s, e) that stops a decoded text's copy, or `e`: a
+// backslash, and with `stopAtHigh` also a byte of 0x80 or above (where the
+// text's UTF-8 is not known to be valid). The bytes up to `readable` (at or
+// past `e`) may be read, so that the end of a text is found sixteen bytes
+// at a time too rather than byte by byte.
+template <bool stopAtHigh>
+inline const uint8_t* findCopyStop(const uint8_t* s, const uint8_t* e, const uint8_t* readable) {
 #if defined(__SSE2__)
   const __m128i slash = _mm_set1_epi8('\\');
   while (readable - s >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(v)) |
-                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)));
+    if constexpr (stopAtHigh) stops |= static_cast<unsigned>(_mm_movemask_epi8(v));
     // The end of the text stops the scan like any other stop.
     if (e - s < 16) stops |= 1U << (e - s);
     if (stops != 0) return s + std::countr_zero(stops);
@@ -81,7 +83,7 @@ inline const uint8_t* skipAscii(const uint8_t* s, const uint8_t* e, const uint8_
 #else
   (void)readable;
 #endif
-  while (s < e && *s < 0x80 && *s != '\\') ++s;
+  while (s < e && !(stopAtHigh && *s >= 0x80) && *s != '\\') ++s;
   return s;
 }
 
@@ -154,24 +156,6 @@ inline bool isValidUtf8(const uint8_t* s, const uint8_t* e, const uint8_t* reada
   return isValidUtf8Bytewise(s, e);
 }
 
-// The first backslash in [s, e), or `e`; the bytes up to `readable` (at or
-// past `e`) may be read, as for skipAscii.
-inline const uint8_t* findBackslash(const uint8_t* s, const uint8_t* e, const uint8_t* readable) {
-#if defined(__SSE2__)
-  const __m128i slash = _mm_set1_epi8('\\');
-  while (readable - s >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slash)));
-    if (e - s < 16) stops |= 1U << (e - s);
-    if (stops != 0) return s + std::countr_zero(stops);
-    s += 16;
-  }
-#else
-  (void)readable;
-#endif
-  while (s < e && *s != '\\') ++s;
-  return s;
-}
 
 // Space, line feed, carriage return and tab: one comparison and one bit
 // test rather than four comparisons.
