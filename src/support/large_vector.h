@@ -1,9 +1,9 @@
 // src/support/ holds the memory helpers of the engines: large-page storage
-// (this file, byte_buffer.h, chunked_array.h) and the sink that encoders
-// write into (byte_sink.h). Everything is in namespace support. It uses
-// src/platform/ for its memory hints only and nothing else of the program:
-// the engines in src/json/ and src/xml/ reach the platform's memory through
-// it.//
+// (this file, chunked_array.h) and the sink that encoders write into
+// (byte_sink.h). Everything is in namespace support. It uses src/platform/
+// for its memory hints only and nothing else of the program: the JSON
+// engine and the line writer reach the platform's memory through it.
+//
 // Vectors and stacks for the large scratch arrays of a run (the keys of a
 // large object being sorted; the open containers, members and elements of a
 // JSON reader). Storage of a large page
