@@ -215,15 +215,16 @@ void loadFirstDigits(const Document& doc, const Member* first, size_t n, SortRec
 // Orders the `n` members at `first` (n > kInsertionMax) in place, leaving
 // those kept at `first`; returns their number. See storeSortedMembers.
 size_t sortLarge(const Document& doc, Member* first, size_t n) {
-  support::LargeVector<SortRecord> records(n);
+  support::LargeStack<SortRecord> scratch(n);
+  SortRecord* records = scratch.data();
   // Each group comes from a larger one, so there are never more than n of
   // them waiting.
   std::vector<Group> groups;
-  loadFirstDigits(doc, first, n, records.data(), &groups);
+  loadFirstDigits(doc, first, n, records, &groups);
   while (!groups.empty()) {
     Group g = groups.back();
     groups.pop_back();
-    SortRecord* r = records.data();
+    SortRecord* r = records;
     auto setDigits = [&] {
       for (size_t i = g.begin; i < g.end; ++i) {
         if (i + 2 * kAhead < g.end) __builtin_prefetch(&first[r[i + 2 * kAhead].rest & kIndexMask]);
@@ -266,10 +267,11 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
   // The place of each member, by its index: the record at that index no
   // longer needs its digit.
   size_t kept = 0;
-  for (const SortRecord& r : records) {
-    records[r.rest & kIndexMask].digit = (r.rest & kDropped) != 0 ? kGone : kept++;
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t rest = records[i].rest;
+    records[rest & kIndexMask].digit = (rest & kDropped) != 0 ? kGone : kept++;
   }
-  moveToPlaces(first, n, records.data());
+  moveToPlaces(first, n, records);
   return kept;
 }
 

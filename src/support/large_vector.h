@@ -4,7 +4,7 @@
 // for its memory hints only and nothing else of the program: the JSON
 // engine and the line writer reach the platform's memory through it.
 //
-// Vectors and stacks for the large scratch arrays of a run (the keys of a
+// Stacks for the large scratch arrays of a run (the keys of a
 // large object being sorted; the open containers, members and elements of a
 // JSON reader). Storage of a large page
 // or more is aligned to large pages and hinted to be backed by them, which
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 #include "platform/memory.h"
 
@@ -53,36 +52,22 @@ inline void freeLarge(void* p, size_t bytes) {
   }
 }
 
-template <typename T>
-struct LargePageAllocator {
-  using value_type = T;
-
-  LargePageAllocator() = default;
-  template <typename U>
-  LargePageAllocator(const LargePageAllocator<U>&) {}  // NOLINT: converting, as allocators are
-
-  T* allocate(size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { freeLarge(p, n * sizeof(T)); }
-
-  template <typename U>
-  bool operator==(const LargePageAllocator<U>&) const {
-    return true;
-  }
-};
-
-template <typename T>
-using LargeVector = std::vector<T, LargePageAllocator<T>>;
-
 // A stack of trivially copyable records in large-page storage, for the
 // scratch stacks of a reader, which push in their innermost loop: push_back
 // is a store and a bound check, inline, and only the growth (doubling, as a
-// vector's) is a call.
+// vector's) is a call. Also the scratch array of a sort, made at its size.
 template <typename T>
 class LargeStack {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
   LargeStack() = default;
+  // Holds `n` records, not initialised (to be written through data()).
+  explicit LargeStack(size_t n) {
+    if (n == 0) return;
+    begin_ = static_cast<T*>(allocateLarge(n * sizeof(T)));
+    end_ = limit_ = begin_ + n;
+  }
   LargeStack(const LargeStack&) = delete;
   LargeStack& operator=(const LargeStack&) = delete;
   ~LargeStack() {
