@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -295,16 +296,7 @@ size_t orderTies(const Document& doc, const Member* first, uint64_t* run, size_t
     return 1;
   }
   auto key = [&](uint64_t x) { return doc.key(first[x & kSmallIndexMask]); };
-  for (size_t i = 1; i < m; ++i) {
-    uint64_t x = run[i];
-    std::string_view k = key(x);
-    size_t j = i;
-    while (j > 0 && k < key(run[j - 1])) {
-      run[j] = run[j - 1];
-      --j;
-    }
-    run[j] = x;
-  }
+  insertionSort(run, m, [&](uint64_t x, uint64_t y) { return key(x) < key(y); });
   size_t kept = 0;
   for (size_t i = 0; i < m; ++i) {
     if (i + 1 < m && key(run[i]) == key(run[i + 1])) continue;
@@ -371,15 +363,7 @@ void sortSmallIntegers(uint64_t* r, size_t n) {
     }
     return;
   }
-  for (size_t i = 1; i < n; ++i) {
-    uint64_t x = r[i];
-    size_t j = i;
-    while (j > 0 && x < r[j - 1]) {
-      r[j] = r[j - 1];
-      --j;
-    }
-    r[j] = x;
-  }
+  insertionSort(r, n, std::less<>());
 }
 
 // Appends the `n` members at `first` (1 < n <= kInsertionMax) to `store` in
