@@ -146,7 +146,7 @@ bool JsonReader::endOfInput(std::string* err) {
 }
 
 bool JsonReader::read(std::string* err) {
-  const char* p = skipBlanks(begin_);
+  const char* p = scan::skipBlanks(begin_, end_);
   if (p < end_ && *p != '{' && *p != 'n') {
     // The top level cannot be kept; only the grammar is checked.
     if (!parse<false>(p, err)) return false;

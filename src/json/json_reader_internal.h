@@ -57,8 +57,6 @@ class JsonReader {
   template <bool kBuild>
   bool parse(const char* p, std::string* err);
 
-  const char* skipBlanks(const char* p) const { return scan::skipBlanks(p, end_); }
-
   // Sets `*err` for the byte at `p` (a blank at the end of the input).
   bool syntaxError(const char* p, std::string_view context, std::string* err) const;
   static bool endOfInput(std::string* err);

@@ -30,10 +30,6 @@ inline constexpr size_t kLargePageBytes = platform::kLargePageBytes;
 // reserved to its final size).
 inline void preferLargePages(void* data, size_t bytes) { platform::preferLargePages(data, bytes); }
 
-// Gives the whole pages of [data, data + bytes), whose bytes are no longer
-// needed, back to the system; they read as zeros when next touched.
-inline void releasePages(void* data, size_t bytes) { platform::releasePages(data, bytes); }
-
 // Storage of `bytes`, not initialised. From a large page on it is aligned
 // to large pages and hinted to be backed by them. Freed by freeLarge() with
 // the same size.
@@ -86,7 +82,6 @@ class LargeStack {
 
   T* data() { return begin_; }
   T& back() { return end_[-1]; }
-  const T& back() const { return end_[-1]; }
   size_t size() const { return static_cast<size_t>(end_ - begin_); }
   bool empty() const { return end_ == begin_; }
 
