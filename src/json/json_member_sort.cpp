@@ -34,19 +34,13 @@ constexpr size_t kAhead = 16;
 // order: far enough for many fetches to be under way at once.
 constexpr size_t kFirstAhead = 64;
 
-// The eight bytes at `p` as an integer, the first in the highest byte.
+// The eight bytes at `p` as an integer, the first in the highest byte. (The
+// engine is built by GCC-compatible compilers only: it prefetches and counts
+// bits with their builtins throughout.)
 uint64_t loadBigEndian(const uint8_t* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native == std::endian::little) {
-#if defined(__GNUC__)
-    w = __builtin_bswap64(w);
-#else
-    uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((w >> (8 * i)) & 0xFF);
-    w = swapped;
-#endif
-  }
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
   return w;
 }
 

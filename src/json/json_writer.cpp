@@ -204,11 +204,9 @@ constexpr size_t kChildRecordSpan = 320;
 // range may stray outside the memory it is meant for: a prefetch never
 // faults, so the addresses are only computed, never used otherwise.
 void prefetchRange(const void* from, size_t bytes) {
-#if defined(__GNUC__)
   // Keeps the requests where they stand: moved next to the loads they are
   // meant to precede, they come too late to help.
   asm volatile("" ::: "memory");
-#endif
   uintptr_t p = reinterpret_cast<uintptr_t>(from);
   if (bytes > kMaxFetch) bytes = kMaxFetch;
   // From the line that holds the first byte to the one that holds the last.
