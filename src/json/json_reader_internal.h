@@ -89,15 +89,6 @@ class JsonReader {
   }
   // The same for a text with escapes or bytes of 0x80 and above.
   Value makeSpecialText(const char* body, const char* bodyEnd, unsigned special);
-  // The key of a member whose text `text` the reader made (see Member).
-  uint64_t makeKey(const Value& text) {
-    uint64_t offset = text.payload - reinterpret_cast<uintptr_t>(begin_);
-    if ((text.meta & Value::kInArena) == 0 && offset <= Member::kKeyOffsetMask &&
-        text.size() < Member::kKeyLengthLimit) {
-      return offset | (text.size() << Member::kKeyOffsetBits);
-    }
-    return keepKeyApart(text);
-  }
   // The key whose bytes between the quotes are [body, bodyEnd), `special` as
   // scanString() set it: a key of plain ASCII is its place in the input.
   uint64_t makeKey(const char* body, const char* bodyEnd, unsigned special) {
@@ -108,8 +99,10 @@ class JsonReader {
     }
     return makeKey(makeText(body, bodyEnd, special));
   }
-  // The key `text` kept in the document's table of keys apart.
-  uint64_t keepKeyApart(const Value& text);
+  // The key of a member whose text `text` the reader made (see Member): its
+  // place in the input where it can be, else its place in the document's
+  // table of keys apart.
+  uint64_t makeKey(const Value& text);
   // Resolves the escapes of a valid UTF-8 text over its own bytes.
   char* decodeEscapes(const uint8_t* p, const uint8_t* e, char* out);
   // Resolves escapes and replaces invalid UTF-8 (see the definition).
