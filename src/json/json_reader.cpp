@@ -77,16 +77,13 @@ std::string showByte(uint8_t b) {
       break;
   }
   std::string s = "'";
-  if (b < 0x20) {
-    s += "\\x";
-    s += kHex[b >> 4];
-    s += kHex[b & 0xF];
-  } else if (b < 0x7F) {
+  if (b >= 0x20 && b < 0x7F) {
     s += static_cast<char>(b);
   } else if (b <= 0xA0 || b == 0xAD) {
-    // DEL, the C1 controls, the no-break space and the soft hyphen are not
-    // printable; they are shown as escapes.
-    s += "\\u00";
+    // The other controls below 0x20 are shown as \x escapes; DEL, the C1
+    // controls, the no-break space and the soft hyphen, which are not
+    // printable either, as \u escapes.
+    s += b < 0x20 ? "\\x" : "\\u00";
     s += kHex[b >> 4];
     s += kHex[b & 0xF];
   } else {
