@@ -215,6 +215,10 @@ void prefetchRange(const void* from, size_t bytes) {
     __builtin_prefetch(reinterpret_cast<const void*>(p));
 }
 
+void prefetchElements(const Document& doc, const Value& array) {
+  if (array.size() > 0) prefetchRange(&doc.element(array, 0), array.size() * sizeof(Value));
+}
+
 void prefetchMember(const Document& doc, const Member& m) {
   Value keyText = doc.keyText(m);
   const char* key = Document::text(keyText).data();
@@ -240,17 +244,12 @@ void prefetchMember(const Document& doc, const Member& m) {
       return;
     case Kind::kArray:
       prefetchRange(key, kMaxFetch);
-      if (m.value.size() > 0)
-        prefetchRange(&doc.element(m.value, 0), m.value.size() * sizeof(Value));
+      prefetchElements(doc, m.value);
       return;
     default:
       prefetchRange(key, keyText.size());
       return;
   }
-}
-
-void prefetchElements(const Document& doc, const Value& array) {
-  if (array.size() > 0) prefetchRange(&doc.element(array, 0), array.size() * sizeof(Value));
 }
 
 // When `object` is one, fetches the elements of the arrays among its
