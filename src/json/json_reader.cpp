@@ -226,27 +226,18 @@ value_here:  // `p` stands on a byte of the input
     }
     case 't':
       // The whole word is compared at once; only a mismatch goes to
-      // scanLiteral, for its error.
-      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) {
-        scanLiteral(p, "true", err);
-        return false;
-      }
+      // literalError, for its error.
+      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return literalError(p, "true", err);
       p += 4;
       scalar = Value::make(Kind::kTrue, 0, 0);
       goto add_scalar;
     case 'f':
-      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) {
-        scanLiteral(p, "false", err);
-        return false;
-      }
+      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return literalError(p, "false", err);
       p += 5;
       scalar = Value::make(Kind::kFalse, 0, 0);
       goto add_scalar;
     case 'n':
-      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) {
-        scanLiteral(p, "null", err);
-        return false;
-      }
+      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return literalError(p, "null", err);
       p += 4;
       scalar = Value::make(Kind::kNull, 0, 0);
       goto add_scalar;
@@ -438,18 +429,17 @@ const char* JsonReader::scanNumber(const char* p, std::string* err) const {
   return p;
 }
 
-const char* JsonReader::scanLiteral(const char* p, std::string_view word, std::string* err) const {
-  for (size_t i = 1; i < word.size(); ++i) {
-    if (p + i == end_ || p[i] != word[i]) {
-      std::string context = "in literal ";
-      context += word;
-      context += " (expecting '";
-      context += word[i];
-      context += "')";
-      return syntaxError(p + i, context, err), nullptr;
-    }
-  }
-  return p + word.size();
+bool JsonReader::literalError(const char* p, std::string_view word, std::string* err) const {
+  // The first byte that breaks the word (the last one, if all before it
+  // are right).
+  size_t i = 1;
+  while (i + 1 < word.size() && p + i != end_ && p[i] == word[i]) ++i;
+  std::string context = "in literal ";
+  context += word;
+  context += " (expecting '";
+  context += word[i];
+  context += "')";
+  return syntaxError(p + i, context, err);
 }
 
 void JsonReader::closeArray() {

@@ -77,8 +77,9 @@ class JsonReader {
   // Scans the number that starts at `p`; returns the byte after it, or
   // nullptr with `*err` set.
   const char* scanNumber(const char* p, std::string* err) const;
-  // Checks the literal `word` at `p`; returns the byte after it or nullptr.
-  const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
+  // Sets `*err` for the literal `word` at `p`, which the input breaks (its
+  // first byte is right); returns false.
+  bool literalError(const char* p, std::string_view word, std::string* err) const;
 
   // The text whose bytes between the quotes are [body, bodyEnd), `special`
   // as scanString() set it. A text of plain ASCII stays where it is.
