@@ -2,7 +2,7 @@
 // (this file, chunked_array.h) and the sink that encoders write into
 // (byte_sink.h). Everything is in namespace support. It uses src/platform/
 // for its memory hints only and nothing else of the program: the JSON
-// engine and the line writer reach the platform's memory through it.
+// engine reaches the platform's memory through it.
 //
 // Stacks for the large scratch arrays of a run (the keys of a
 // large object being sorted; the open containers, members and elements of a
@@ -24,11 +24,6 @@ namespace support {
 // The size and alignment of a large page, for users that size their own
 // chunks by it.
 inline constexpr size_t kLargePageBytes = platform::kLargePageBytes;
-
-// Hints that the memory [data, data + bytes), not yet written, is best
-// backed by large pages (for buffers allocated elsewhere, e.g. a string
-// reserved to its final size).
-inline void preferLargePages(void* data, size_t bytes) { platform::preferLargePages(data, bytes); }
 
 // Storage of `bytes`, not initialised. From a large page on it is aligned
 // to large pages and hinted to be backed by them. Freed by freeLarge() with
