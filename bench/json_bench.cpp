@@ -3,8 +3,8 @@
 // The inputs come from the shared input generator and are never committed:
 //   sh make_inputs.sh /tmp/qbs-bench-data BIN_DIR
 // QBS_BENCH_DATA names another directory holding pkg_1m.json and
-// pkg_100m.json. Times are wall-clock: large documents are read and written
-// by two threads at once.
+// pkg_100m.json. Times are wall-clock (the reader and the writer run on the
+// calling thread).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

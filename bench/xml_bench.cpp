@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "support/byte_buffer.h"
+#include "support/byte_sink.h"
 #include "targets/project_file.h"
 #include "xml/xml_reader.h"
 
@@ -48,12 +48,13 @@ void rewrite(benchmark::State& state, const char* name, bool copy) {
     return;
   }
   for (auto _ : state) {
-    support::ByteBuffer out;
-    out.reserve(input.size() + input.size() / 4 + 4096);
+    std::string bytes;
+    bytes.reserve(input.size() + input.size() / 4 + 4096);
+    support::StringSink out(&bytes);
     targets::ProjectRewrite r =
         targets::rewriteProjectFile(input, "1.2.3", &out, {.copyPlainRuns = copy});
     if (r.outcome != targets::ProjectRewrite::Outcome::kDone) state.SkipWithError(r.error.c_str());
-    benchmark::DoNotOptimize(out.view().data());
+    benchmark::DoNotOptimize(bytes.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }

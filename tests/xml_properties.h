@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/byte_buffer.h"
+#include "buffer_sink.h"
 #include "targets/project_file.h"
 #include "xml/xml_reader.h"
 #include "xml/xml_writer.h"
@@ -107,7 +107,7 @@ inline bool isSubsequence(const std::vector<std::string>& part,
 }
 
 // Writes the tokens; false (with *err and the refused token) on a refusal.
-inline bool writeOwnedTokens(std::vector<OwnedToken>& tokens, support::ByteBuffer* out,
+inline bool writeOwnedTokens(std::vector<OwnedToken>& tokens, testing_util::BufferSink* out,
                              std::string* err, const OwnedToken** refused) {
   xml::XmlWriter writer(out);
   for (OwnedToken& t : tokens) {
@@ -124,7 +124,7 @@ inline bool writeOwnedTokens(std::vector<OwnedToken>& tokens, support::ByteBuffe
 // reader's error.
 inline std::string streamThroughWriter(std::string_view input, bool spell) {
   xml::XmlReader reader(input);
-  support::ByteBuffer out;
+  testing_util::BufferSink out;
   xml::XmlWriter writer(&out);
   xml::Token t;
   std::string err;
@@ -147,7 +147,7 @@ inline std::string streamThroughWriter(std::string_view input, bool spell) {
 
 // The project-file rewrite of `input` as one text: outcome, error, output.
 inline std::string rewriteText(std::string_view input, bool copyPlainRuns) {
-  support::ByteBuffer out;
+  testing_util::BufferSink out;
   targets::ProjectRewrite r =
       targets::rewriteProjectFile(input, "1.2.3", &out, {.copyPlainRuns = copyPlainRuns});
   return std::to_string(static_cast<int>(r.outcome)) + "\n" + r.error + "\n" +
@@ -180,7 +180,7 @@ inline std::string checkXmlProperties(std::string_view input) {
     }
   }
 
-  support::ByteBuffer written;
+  testing_util::BufferSink written;
   const OwnedToken* refused = nullptr;
   if (!writeOwnedTokens(source, &written, &err, &refused)) {
     if (refused->kind == xml::TokenKind::kProcInst && refused->target == "xml") return "";
@@ -225,7 +225,7 @@ inline std::string checkXmlProperties(std::string_view input) {
       }
     }
 
-    support::ByteBuffer rewritten;
+    testing_util::BufferSink rewritten;
     if (!writeOwnedTokens(again, &rewritten, &err, &refused)) {
       return "writer refused its own output: " + err;
     }
@@ -235,14 +235,14 @@ inline std::string checkXmlProperties(std::string_view input) {
   }
 
   // 2. The project-file rewrite is stable on its own output.
-  support::ByteBuffer first;
+  testing_util::BufferSink first;
   targets::ProjectRewrite r = targets::rewriteProjectFile(input, "1.2.3", &first);
   if (r.outcome == targets::ProjectRewrite::Outcome::kReadError ||
       r.outcome == targets::ProjectRewrite::Outcome::kVersionError) {
     return "rewrite failed on input the reader accepts: " + r.error;
   }
   if (r.outcome == targets::ProjectRewrite::Outcome::kRefused || joinedComments) return "";
-  support::ByteBuffer same, other, back;
+  testing_util::BufferSink same, other, back;
   if (targets::rewriteProjectFile(first.view(), "1.2.3", &same).outcome !=
           targets::ProjectRewrite::Outcome::kDone ||
       same.view() != first.view()) {

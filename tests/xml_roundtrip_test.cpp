@@ -154,7 +154,7 @@ TEST(XmlRoundTripTest, DirectiveThatWouldNotReadBackIsRefused) {
   for (const char* doc : {"<!<!-- c -->-]><Project><Version>1</Version></Project>",
                           "<!<!---->[CDATA[x]]><Project><Version>1</Version></Project>",
                           "<!<!-- c -->-- x --><Project/>"}) {
-    support::ByteBuffer out;
+    testing_util::BufferSink out;
     targets::ProjectRewrite r = targets::rewriteProjectFile(doc, "1.2.3", &out);
     EXPECT_EQ(r.outcome, targets::ProjectRewrite::Outcome::kRefused) << doc;
     EXPECT_EQ(r.error,

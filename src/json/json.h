@@ -171,8 +171,6 @@ class Document {
   double number(const Value& v) const;
   const Value& element(const Value& array, size_t i) const { return elements_[array.payload + i]; }
   const Member& member(const Value& object, size_t i) const { return members_[object.payload + i]; }
-  // The size of the input the document was read from.
-  size_t inputSize() const { return input_.size(); }
   // How far the bytes of the text `v` may be read past its end: to the end
   // of the input for a text inside it. (kInArena stands for any text not
   // known to lie in the input, which is read up to its own end only.)

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -33,19 +34,13 @@ constexpr size_t kAhead = 16;
 // order: far enough for many fetches to be under way at once.
 constexpr size_t kFirstAhead = 64;
 
-// The eight bytes at `p` as an integer, the first in the highest byte.
+// The eight bytes at `p` as an integer, the first in the highest byte. (The
+// engine is built by GCC-compatible compilers only: it prefetches and counts
+// bits with their builtins throughout.)
 uint64_t loadBigEndian(const uint8_t* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native == std::endian::little) {
-#if defined(__GNUC__)
-    w = __builtin_bswap64(w);
-#else
-    uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((w >> (8 * i)) & 0xFF);
-    w = swapped;
-#endif
-  }
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
   return w;
 }
 
@@ -215,15 +210,16 @@ void loadFirstDigits(const Document& doc, const Member* first, size_t n, SortRec
 // Orders the `n` members at `first` (n > kInsertionMax) in place, leaving
 // those kept at `first`; returns their number. See storeSortedMembers.
 size_t sortLarge(const Document& doc, Member* first, size_t n) {
-  support::LargeVector<SortRecord> records(n);
+  support::LargeStack<SortRecord> scratch(n);
+  SortRecord* records = scratch.data();
   // Each group comes from a larger one, so there are never more than n of
   // them waiting.
   std::vector<Group> groups;
-  loadFirstDigits(doc, first, n, records.data(), &groups);
+  loadFirstDigits(doc, first, n, records, &groups);
   while (!groups.empty()) {
     Group g = groups.back();
     groups.pop_back();
-    SortRecord* r = records.data();
+    SortRecord* r = records;
     auto setDigits = [&] {
       for (size_t i = g.begin; i < g.end; ++i) {
         if (i + 2 * kAhead < g.end) __builtin_prefetch(&first[r[i + 2 * kAhead].rest & kIndexMask]);
@@ -266,10 +262,11 @@ size_t sortLarge(const Document& doc, Member* first, size_t n) {
   // The place of each member, by its index: the record at that index no
   // longer needs its digit.
   size_t kept = 0;
-  for (const SortRecord& r : records) {
-    records[r.rest & kIndexMask].digit = (r.rest & kDropped) != 0 ? kGone : kept++;
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t rest = records[i].rest;
+    records[rest & kIndexMask].digit = (rest & kDropped) != 0 ? kGone : kept++;
   }
-  moveToPlaces(first, n, records.data());
+  moveToPlaces(first, n, records);
   return kept;
 }
 
@@ -293,16 +290,7 @@ size_t orderTies(const Document& doc, const Member* first, uint64_t* run, size_t
     return 1;
   }
   auto key = [&](uint64_t x) { return doc.key(first[x & kSmallIndexMask]); };
-  for (size_t i = 1; i < m; ++i) {
-    uint64_t x = run[i];
-    std::string_view k = key(x);
-    size_t j = i;
-    while (j > 0 && k < key(run[j - 1])) {
-      run[j] = run[j - 1];
-      --j;
-    }
-    run[j] = x;
-  }
+  insertionSort(run, m, [&](uint64_t x, uint64_t y) { return key(x) < key(y); });
   size_t kept = 0;
   for (size_t i = 0; i < m; ++i) {
     if (i + 1 < m && key(run[i]) == key(run[i + 1])) continue;
@@ -369,15 +357,7 @@ void sortSmallIntegers(uint64_t* r, size_t n) {
     }
     return;
   }
-  for (size_t i = 1; i < n; ++i) {
-    uint64_t x = r[i];
-    size_t j = i;
-    while (j > 0 && x < r[j - 1]) {
-      r[j] = r[j - 1];
-      --j;
-    }
-    r[j] = x;
-  }
+  insertionSort(r, n, std::less<>());
 }
 
 // Appends the `n` members at `first` (1 < n <= kInsertionMax) to `store` in

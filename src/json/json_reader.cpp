@@ -77,16 +77,13 @@ std::string showByte(uint8_t b) {
       break;
   }
   std::string s = "'";
-  if (b < 0x20) {
-    s += "\\x";
-    s += kHex[b >> 4];
-    s += kHex[b & 0xF];
-  } else if (b < 0x7F) {
+  if (b >= 0x20 && b < 0x7F) {
     s += static_cast<char>(b);
   } else if (b <= 0xA0 || b == 0xAD) {
-    // DEL, the C1 controls, the no-break space and the soft hyphen are not
-    // printable; they are shown as escapes.
-    s += "\\u00";
+    // The other controls below 0x20 are shown as \x escapes; DEL, the C1
+    // controls, the no-break space and the soft hyphen, which are not
+    // printable either, as \u escapes.
+    s += b < 0x20 ? "\\x" : "\\u00";
     s += kHex[b >> 4];
     s += kHex[b & 0xF];
   } else {
@@ -146,7 +143,7 @@ bool JsonReader::endOfInput(std::string* err) {
 }
 
 bool JsonReader::read(std::string* err) {
-  const char* p = skipBlanks(begin_);
+  const char* p = scan::skipBlanks(begin_, end_);
   if (p < end_ && *p != '{' && *p != 'n') {
     // The top level cannot be kept; only the grammar is checked.
     if (!parse<false>(p, err)) return false;
@@ -229,27 +226,18 @@ value_here:  // `p` stands on a byte of the input
     }
     case 't':
       // The whole word is compared at once; only a mismatch goes to
-      // scanLiteral, for its error.
-      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) {
-        scanLiteral(p, "true", err);
-        return false;
-      }
+      // literalError, for its error.
+      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return literalError(p, "true", err);
       p += 4;
       scalar = Value::make(Kind::kTrue, 0, 0);
       goto add_scalar;
     case 'f':
-      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) {
-        scanLiteral(p, "false", err);
-        return false;
-      }
+      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return literalError(p, "false", err);
       p += 5;
       scalar = Value::make(Kind::kFalse, 0, 0);
       goto add_scalar;
     case 'n':
-      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) {
-        scanLiteral(p, "null", err);
-        return false;
-      }
+      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return literalError(p, "null", err);
       p += 4;
       scalar = Value::make(Kind::kNull, 0, 0);
       goto add_scalar;
@@ -441,18 +429,17 @@ const char* JsonReader::scanNumber(const char* p, std::string* err) const {
   return p;
 }
 
-const char* JsonReader::scanLiteral(const char* p, std::string_view word, std::string* err) const {
-  for (size_t i = 1; i < word.size(); ++i) {
-    if (p + i == end_ || p[i] != word[i]) {
-      std::string context = "in literal ";
-      context += word;
-      context += " (expecting '";
-      context += word[i];
-      context += "')";
-      return syntaxError(p + i, context, err), nullptr;
-    }
-  }
-  return p + word.size();
+bool JsonReader::literalError(const char* p, std::string_view word, std::string* err) const {
+  // The first byte that breaks the word (the last one, if all before it
+  // are right).
+  size_t i = 1;
+  while (i + 1 < word.size() && p + i != end_ && p[i] == word[i]) ++i;
+  std::string context = "in literal ";
+  context += word;
+  context += " (expecting '";
+  context += word[i];
+  context += "')";
+  return syntaxError(p + i, context, err);
 }
 
 void JsonReader::closeArray() {

@@ -57,8 +57,6 @@ class JsonReader {
   template <bool kBuild>
   bool parse(const char* p, std::string* err);
 
-  const char* skipBlanks(const char* p) const { return scan::skipBlanks(p, end_); }
-
   // Sets `*err` for the byte at `p` (a blank at the end of the input).
   bool syntaxError(const char* p, std::string_view context, std::string* err) const;
   static bool endOfInput(std::string* err);
@@ -79,8 +77,9 @@ class JsonReader {
   // Scans the number that starts at `p`; returns the byte after it, or
   // nullptr with `*err` set.
   const char* scanNumber(const char* p, std::string* err) const;
-  // Checks the literal `word` at `p`; returns the byte after it or nullptr.
-  const char* scanLiteral(const char* p, std::string_view word, std::string* err) const;
+  // Sets `*err` for the literal `word` at `p`, which the input breaks (its
+  // first byte is right); returns false.
+  bool literalError(const char* p, std::string_view word, std::string* err) const;
 
   // The text whose bytes between the quotes are [body, bodyEnd), `special`
   // as scanString() set it. A text of plain ASCII stays where it is.
@@ -91,15 +90,6 @@ class JsonReader {
   }
   // The same for a text with escapes or bytes of 0x80 and above.
   Value makeSpecialText(const char* body, const char* bodyEnd, unsigned special);
-  // The key of a member whose text `text` the reader made (see Member).
-  uint64_t makeKey(const Value& text) {
-    uint64_t offset = text.payload - reinterpret_cast<uintptr_t>(begin_);
-    if ((text.meta & Value::kInArena) == 0 && offset <= Member::kKeyOffsetMask &&
-        text.size() < Member::kKeyLengthLimit) {
-      return offset | (text.size() << Member::kKeyOffsetBits);
-    }
-    return keepKeyApart(text);
-  }
   // The key whose bytes between the quotes are [body, bodyEnd), `special` as
   // scanString() set it: a key of plain ASCII is its place in the input.
   uint64_t makeKey(const char* body, const char* bodyEnd, unsigned special) {
@@ -110,8 +100,10 @@ class JsonReader {
     }
     return makeKey(makeText(body, bodyEnd, special));
   }
-  // The key `text` kept in the document's table of keys apart.
-  uint64_t keepKeyApart(const Value& text);
+  // The key of a member whose text `text` the reader made (see Member): its
+  // place in the input where it can be, else its place in the document's
+  // table of keys apart.
+  uint64_t makeKey(const Value& text);
   // Resolves the escapes of a valid UTF-8 text over its own bytes.
   char* decodeEscapes(const uint8_t* p, const uint8_t* e, char* out);
   // Resolves escapes and replaces invalid UTF-8 (see the definition).

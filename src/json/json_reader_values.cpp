@@ -92,7 +92,12 @@ Value JsonReader::makeSpecialText(const char* body, const char* bodyEnd, unsigne
                      Value::kInArena | Value::kValidUtf8);
 }
 
-uint64_t JsonReader::keepKeyApart(const Value& text) {
+uint64_t JsonReader::makeKey(const Value& text) {
+  uint64_t offset = text.payload - reinterpret_cast<uintptr_t>(begin_);
+  if ((text.meta & Value::kInArena) == 0 && offset <= Member::kKeyOffsetMask &&
+      text.size() < Member::kKeyLengthLimit) {
+    return offset | (text.size() << Member::kKeyOffsetBits);
+  }
   std::string_view key = Document::text(text);
   uint64_t index = doc_->keysApart_.size();
   doc_->keysApart_.append(&key, 1);

@@ -10,18 +10,6 @@ namespace {
 // Up to this many records, a part of a large object is sorted by insertion.
 constexpr size_t kRadixMin = 64;
 
-void insertionSort(SortRecord* r, size_t n) {
-  for (size_t i = 1; i < n; ++i) {
-    SortRecord x = r[i];
-    size_t j = i;
-    while (j > 0 && recordLess(x, r[j - 1])) {
-      r[j] = r[j - 1];
-      --j;
-    }
-    r[j] = x;
-  }
-}
-
 // The byte of `r` that sortFrom orders by at `byte`: 0 to 7 are the
 // digit's bytes from the highest on, 8 the remaining count.
 inline unsigned recordByte(const SortRecord& r, unsigned byte) {
@@ -70,7 +58,7 @@ inline unsigned recordByte(const SortRecord& r, unsigned byte) {
 // deep.
 void sortFrom(SortRecord* r, size_t n, unsigned byte) {
   if (n <= kRadixMin) {
-    insertionSort(r, n);
+    insertionSort(r, n, recordLess);
     return;
   }
   // Bytes that all the records agree in are skipped ("builder-..."), found

@@ -48,6 +48,21 @@ inline bool recordLess(const SortRecord& a, const SortRecord& b) {
 #endif
 }
 
+// Sorts the `n` items at `r` by insertion, `less` telling their order: for
+// the short runs of the sorts of members, where nothing is quicker.
+template <typename T, typename Less>
+inline void insertionSort(T* r, size_t n, Less less) {
+  for (size_t i = 1; i < n; ++i) {
+    T x = r[i];
+    size_t j = i;
+    while (j > 0 && less(x, r[j - 1])) {
+      r[j] = r[j - 1];
+      --j;
+    }
+    r[j] = x;
+  }
+}
+
 // Sorts the `n` records at `r` in place, none of them marked kDropped, with
 // no memory beyond about 20 KiB of stack: by digit and count; records of
 // equal digits and counts in any order if the count is kMore (their keys are

@@ -204,17 +204,19 @@ constexpr size_t kChildRecordSpan = 320;
 // range may stray outside the memory it is meant for: a prefetch never
 // faults, so the addresses are only computed, never used otherwise.
 void prefetchRange(const void* from, size_t bytes) {
-#if defined(__GNUC__)
   // Keeps the requests where they stand: moved next to the loads they are
   // meant to precede, they come too late to help.
   asm volatile("" ::: "memory");
-#endif
   uintptr_t p = reinterpret_cast<uintptr_t>(from);
   if (bytes > kMaxFetch) bytes = kMaxFetch;
   // From the line that holds the first byte to the one that holds the last.
   uintptr_t end = p + bytes;
   for (p &= ~uintptr_t{kLine - 1}; p < end; p += kLine)
     __builtin_prefetch(reinterpret_cast<const void*>(p));
+}
+
+void prefetchElements(const Document& doc, const Value& array) {
+  if (array.size() > 0) prefetchRange(&doc.element(array, 0), array.size() * sizeof(Value));
 }
 
 void prefetchMember(const Document& doc, const Member& m) {
@@ -242,17 +244,12 @@ void prefetchMember(const Document& doc, const Member& m) {
       return;
     case Kind::kArray:
       prefetchRange(key, kMaxFetch);
-      if (m.value.size() > 0)
-        prefetchRange(&doc.element(m.value, 0), m.value.size() * sizeof(Value));
+      prefetchElements(doc, m.value);
       return;
     default:
       prefetchRange(key, keyText.size());
       return;
   }
-}
-
-void prefetchElements(const Document& doc, const Value& array) {
-  if (array.size() > 0) prefetchRange(&doc.element(array, 0), array.size() * sizeof(Value));
 }
 
 // When `object` is one, fetches the elements of the arrays among its

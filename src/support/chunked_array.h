@@ -56,7 +56,7 @@ class ChunkedArray {
       if (take == 0) take = 1;
       if (take > n) take = n;
       append(items, take);
-      releasePages(items, take * sizeof(T));
+      platform::releasePages(items, take * sizeof(T));
       items += take;
       n -= take;
     }

@@ -1,10 +1,10 @@
 // src/support/ holds the memory helpers of the engines: large-page storage
-// (this file, byte_buffer.h, chunked_array.h) and the sink that encoders
-// write into (byte_sink.h). Everything is in namespace support. It uses
-// src/platform/ for its memory hints only and nothing else of the program:
-// the engines in src/json/ and src/xml/ reach the platform's memory through
-// it.//
-// Vectors and stacks for the large scratch arrays of a run (the keys of a
+// (this file, chunked_array.h) and the sink that encoders write into
+// (byte_sink.h). Everything is in namespace support. It uses src/platform/
+// for its memory hints only and nothing else of the program: the JSON
+// engine reaches the platform's memory through it.
+//
+// Stacks for the large scratch arrays of a run (the keys of a
 // large object being sorted; the open containers, members and elements of a
 // JSON reader). Storage of a large page
 // or more is aligned to large pages and hinted to be backed by them, which
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 #include "platform/memory.h"
 
@@ -25,15 +24,6 @@ namespace support {
 // The size and alignment of a large page, for users that size their own
 // chunks by it.
 inline constexpr size_t kLargePageBytes = platform::kLargePageBytes;
-
-// Hints that the memory [data, data + bytes), not yet written, is best
-// backed by large pages (for buffers allocated elsewhere, e.g. a string
-// reserved to its final size).
-inline void preferLargePages(void* data, size_t bytes) { platform::preferLargePages(data, bytes); }
-
-// Gives the whole pages of [data, data + bytes), whose bytes are no longer
-// needed, back to the system; they read as zeros when next touched.
-inline void releasePages(void* data, size_t bytes) { platform::releasePages(data, bytes); }
 
 // Storage of `bytes`, not initialised. From a large page on it is aligned
 // to large pages and hinted to be backed by them. Freed by freeLarge() with
@@ -53,36 +43,22 @@ inline void freeLarge(void* p, size_t bytes) {
   }
 }
 
-template <typename T>
-struct LargePageAllocator {
-  using value_type = T;
-
-  LargePageAllocator() = default;
-  template <typename U>
-  LargePageAllocator(const LargePageAllocator<U>&) {}  // NOLINT: converting, as allocators are
-
-  T* allocate(size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { freeLarge(p, n * sizeof(T)); }
-
-  template <typename U>
-  bool operator==(const LargePageAllocator<U>&) const {
-    return true;
-  }
-};
-
-template <typename T>
-using LargeVector = std::vector<T, LargePageAllocator<T>>;
-
 // A stack of trivially copyable records in large-page storage, for the
 // scratch stacks of a reader, which push in their innermost loop: push_back
 // is a store and a bound check, inline, and only the growth (doubling, as a
-// vector's) is a call.
+// vector's) is a call. Also the scratch array of a sort, made at its size.
 template <typename T>
 class LargeStack {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
   LargeStack() = default;
+  // Holds `n` records, not initialised (to be written through data()).
+  explicit LargeStack(size_t n) {
+    if (n == 0) return;
+    begin_ = static_cast<T*>(allocateLarge(n * sizeof(T)));
+    end_ = limit_ = begin_ + n;
+  }
   LargeStack(const LargeStack&) = delete;
   LargeStack& operator=(const LargeStack&) = delete;
   ~LargeStack() {
@@ -101,7 +77,6 @@ class LargeStack {
 
   T* data() { return begin_; }
   T& back() { return end_[-1]; }
-  const T& back() const { return end_[-1]; }
   size_t size() const { return static_cast<size_t>(end_ - begin_); }
   bool empty() const { return end_ == begin_; }
 

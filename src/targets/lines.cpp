@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "support/large_vector.h"
+#include "platform/memory.h"
 #include "targets/byte_order_mark.h"
 #include "text/quote.h"
 
@@ -58,7 +58,7 @@ bool replacePiece(std::string* text, int64_t index, std::string_view replacement
   // at its exact size instead.
   std::string out;
   out.reserve(newSize);
-  support::preferLargePages(out.data(), out.capacity());
+  platform::preferLargePages(out.data(), out.capacity());
   out.append(*text, 0, begin);
   out.append(replacement);
   out.append(*text, end, std::string::npos);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/byte_buffer.h"
+#include "buffer_sink.h"
 
 namespace targets {
 
@@ -94,7 +94,7 @@ const Case kCases[] = {
 TEST(ProjectFileTest, Rewrite) {
   for (bool copy : {true, false}) {
     for (const Case& c : kCases) {
-      support::ByteBuffer out;
+      testing_util::BufferSink out;
       ProjectRewrite r = rewriteProjectFile(c.input, "1.2.3", &out, {.copyPlainRuns = copy});
       EXPECT_EQ(r.outcome, c.outcome) << c.what << " copy " << copy;
       EXPECT_EQ(c.outcome == Outcome::kDone ? std::string(out.view()) : r.error, c.expected)
@@ -122,7 +122,7 @@ class RefusingSink final : public support::ByteSink {
 // error are the document's, as with a sink that takes everything.
 TEST(ProjectFileTest, OutcomeDoesNotDependOnTheSink) {
   for (const Case& c : kCases) {
-    support::ByteBuffer whole;
+    testing_util::BufferSink whole;
     const ProjectRewrite want = rewriteProjectFile(c.input, "1.2.3", &whole);
     RefusingSink none(0), some(whole.size() / 2);
     support::ByteSink* const sinks[] = {nullptr, &none, &some};
@@ -146,7 +146,7 @@ TEST(ProjectFileTest, SecondRunChangesOnlyTheVersion) {
       "\t</PropertyGroup>\r\n"
       "\t<ItemGroup x:tag=\"1\"><Compile Include=\"a.cs\" y:z=\"2\"/></ItemGroup>\r\n"
       "</Project>\r\n";
-  support::ByteBuffer first, again, other, back;
+  testing_util::BufferSink first, again, other, back;
   ASSERT_EQ(rewriteProjectFile(project, "1.2.3", &first).outcome, Outcome::kDone);
   ASSERT_EQ(rewriteProjectFile(first.view(), "1.2.3", &again).outcome, Outcome::kDone);
   EXPECT_EQ(again.view(), first.view());

@@ -3,7 +3,7 @@
 // from the reader straight into the writer (xml_plain_copy.h). It knows
 // nothing of target files, the version or the console, and never touches
 // src/platform/: it reads from memory and writes into a support::ByteSink
-// (a support::ByteBuffer, for instance).
+// (the file's replacement, for instance).
 //
 // Tokens of the streaming XML reader (xml_reader.h) and writer
 // (xml_writer.h), and the character and name rules both of them apply.

@@ -104,7 +104,7 @@ void XmlWriter::putRun() {
 void XmlWriter::copyLong(const char* p, size_t n) {
   flushBuffer();
   if (n >= kPieceBytes) return hand(std::string_view(p, n));
-  support::copyBytes(next_, p, n);
+  copyBytes(next_, p, n);
   next_ += n;
 }
 

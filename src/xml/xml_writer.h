@@ -56,6 +56,7 @@
 #define QBS_XML_XML_WRITER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,13 +64,29 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/byte_buffer.h"
 #include "support/byte_sink.h"
 #include "xml/xml.h"
 
 namespace xml {
 
 class XmlReader;
+
+// Copies `n` bytes from `p` to `d` (which do not overlap). Names and short
+// texts are most of what the writer copies: those take two overlapping
+// fixed-size moves instead of a library call.
+inline void copyBytes(char* d, const char* p, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(d, p, 8);
+    std::memcpy(d + n - 8, p + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(d, p, 4);
+    std::memcpy(d + n - 4, p + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) d[i] = p[i];
+  } else {
+    std::memcpy(d, p, n);
+  }
+}
 
 class XmlWriter {
  public:
@@ -154,7 +171,7 @@ class XmlWriter {
   void putRun();
   void copy(const char* p, size_t n) {
     if (static_cast<size_t>(end_ - next_) < n) return copyLong(p, n);
-    support::copyBytes(next_, p, n);
+    copyBytes(next_, p, n);
     next_ += n;
   }
   void copyLong(const char* p, size_t n);

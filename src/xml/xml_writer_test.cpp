@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_sink.h"
 #include "xml_token_text.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct WriteCase {
 
 // Writes every token; returns the bytes, or "!" and the first refusal.
 std::string writeAll(std::vector<OwnedToken> tokens) {
-  support::ByteBuffer out;
+  testing_util::BufferSink out;
   xml::XmlWriter writer(&out);
   for (OwnedToken& t : tokens) {
     std::string err;
@@ -197,7 +198,7 @@ TEST(XmlWriterTest, Refusals) {
 }
 
 TEST(XmlWriterTest, RefusedTokenWritesNothing) {
-  support::ByteBuffer out;
+  testing_util::BufferSink out;
   xml::XmlWriter writer(&out);
   OwnedToken a = startTag("", "a");
   OwnedToken b = endTag("", "b");
