@@ -36,7 +36,6 @@ bool literalOverflows(std::string_view s) {
 // The powers of ten that are exact doubles.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kMaxExactPow10 = 22;
 
 // The quick cases below lean on one correctly rounded operation on doubles
 // (where arithmetic runs in a wider precision they would round twice), and
@@ -152,7 +151,7 @@ bool quickShortest(double ax, ShortestDigits* out) {
   // more, where 2^e2 <= ax < 2^(e2 + 1).
   int e2 = static_cast<int>(std::bit_cast<uint64_t>(ax) >> 52) - 1023;
   int lead = (e2 * 1233) >> 12;  // floor(e2 * log10 2) for |e2| < 1000
-  int scale = std::min(14 - lead, kMaxExactPow10);
+  int scale = std::min(14 - lead, 22);
   double y = ax * kPow10[scale];
   if (y >= 1e15) y = ax * kPow10[--scale];
   // y + 2^52 rounds y to an integer (y < 2^52), to the nearest, ties even.
@@ -192,19 +191,20 @@ void generalShortest(double ax, ShortestDigits* out) {
   std::from_chars(mark + (mark[1] == '+' ? 2 : 1), end, out->exp);
 }
 
-// Writes the finite, non-zero `x` in its shortest form: the fewest
-// significant digits that read back as `x`, in plain decimal notation, or in
-// exponent notation when x is below 1e-6 or at least 1e21 in magnitude.
-char* formatNonZero(double x, char* out, bool quick) {
+// Writes the finite `x` in its shortest form: the fewest significant digits
+// that read back as `x`, in plain decimal notation, or in exponent notation
+// when x is not zero and below 1e-6 or at least 1e21 in magnitude.
+char* formatFinite(double x, char* out, bool quick) {
   double ax = std::fabs(x);
-  if (x < 0) *out++ = '-';
+  if (std::signbit(x)) *out++ = '-';
   if (ax < 1e16 && ax == static_cast<double>(static_cast<uint64_t>(ax))) {
     // An integer below 2^53 is exact, so its digits are the shortest. From
     // 2^53 to 10^16 the doubles are the even integers, each the nearest to
     // itself and to its odd neighbours, so no decimal of fewer digits but
     // those that end in zeros (and name the same integer) reads as it.
     uint64_t i = static_cast<uint64_t>(ax);
-    return quick && kQuickCases ? writeInteger(i, out) : std::to_chars(out, out + 16, i).ptr;
+    if (quick && kQuickCases && i != 0) return writeInteger(i, out);
+    return std::to_chars(out, out + 16, i).ptr;
   }
   ShortestDigits s;
   if (!quick || !quickShortest(ax, &s)) generalShortest(ax, &s);
@@ -238,13 +238,6 @@ char* formatNonZero(double x, char* out, bool quick) {
   }
   std::memcpy(out, text, kMaxNumberText - 1);
   return out + (o - text);
-}
-
-char* formatFinite(double x, char* out, bool quick) {
-  if (x != 0) return formatNonZero(x, out, quick);
-  if (std::signbit(x)) *out++ = '-';
-  *out++ = '0';
-  return out;
 }
 
 }  // namespace
