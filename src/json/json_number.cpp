@@ -167,8 +167,8 @@ bool quickShortest(double ax, ShortestDigits* out) {
   // 10^15: no integer part of more than 15 digits needs '0's after them.
   uint64_t high = eightDigits(static_cast<uint32_t>(w / 100000000));
   uint64_t low = eightDigits(static_cast<uint32_t>(w % 100000000));
-  size_t zeros = low != kZeros ? std::countl_zero(low ^ kZeros) / 8
-                               : 8 + std::countl_zero(high ^ kZeros) / 8;
+  size_t zeros =
+      low != kZeros ? std::countl_zero(low ^ kZeros) / 8 : 8 + std::countl_zero(high ^ kZeros) / 8;
   uint64_t first = high >> 8 | low << 56;
   uint64_t rest = low >> 8;
   std::memcpy(out->text, &first, 8);
