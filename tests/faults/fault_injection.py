@@ -37,6 +37,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 VERSION = b"major: 1\nminor: 2\npatch: 3\n"
 
@@ -169,12 +170,24 @@ def remove_directory(directory):
     that gets the same inode number never meets them."""
     private = "/var/tmp/quillbrookstamp-%d" % os.geteuid()
     for entry in os.listdir(directory):
-        st = os.lstat(os.path.join(directory, entry))
         try:
+            st = os.lstat(os.path.join(directory, entry))
             os.unlink(os.path.join(private, "journal-%d-%d" % (st.st_dev, st.st_ino)))
         except OSError:
             pass
-    shutil.rmtree(directory)
+    # A FUSE file system keeps a file that was removed or renamed over while
+    # open under a .fuse_hidden name until it handles the last close, which
+    # comes some time after the closing process has gone on or ended: such
+    # names come and go while the directory is being removed.
+    for attempt in range(100):
+        try:
+            shutil.rmtree(directory)
+            return
+        except OSError:
+            left = os.listdir(directory) if os.path.isdir(directory) else []
+            if attempt == 99 or any(not n.startswith(".fuse_hidden") for n in left):
+                raise
+            time.sleep(0.05)
 
 
 def snapshot(directory):
@@ -360,7 +373,9 @@ def main():
     if shutil.which("strace") is None:
         print("fault injection: strace not found, skipped")
         return 0 if os.environ.get("CI") != "true" else 1
-    scratch = tempfile.mkdtemp(prefix="qbs-faults-", dir=options.dir)
+    # Absolute: strace writes its log relative to the run's directory.
+    base = os.path.abspath(options.dir) if options.dir else None
+    scratch = tempfile.mkdtemp(prefix="qbs-faults-", dir=base)
     try:
         jobs = []
         for large in ([False] if options.quick else [False, True]):
