@@ -15,7 +15,12 @@ every run:
   - the status tells what happened: a run that reported a failure ended with
     status 1, one that ended with 0 left every file new, and a target that
     kept its old bytes kept version.yaml at its old bytes too (a failed stamp
-    uses up no version number).
+    uses up no version number);
+  - the tool ended by itself within the time limit, never by a signal.
+A run ended by a stop signal (SIGHUP, SIGINT, SIGQUIT, SIGTERM) that came
+from outside the run (another program on a busy machine signalling a
+process id that has since been reused, say) has its files checked as above
+and is run again; the output says so in a NOTE line.
 
 Usage: fault_injection.py --bin TOOL [--jobs N] [--quick] [--dir DIR]
 Exits 0 when every run keeps the promise; prints the runs that broke it.
@@ -27,10 +32,12 @@ import json
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 VERSION = b"major: 1\nminor: 2\npatch: 3\n"
 
@@ -55,6 +62,16 @@ PATTERNS = ["1", "2", "1+", "3+"]
 # Calls that a run makes many of fail at a few later points too.
 BUSY_CALLS = {"openat": ["4", "5", "6"], "write": ["3", "5"], "close": ["4", "6"]}
 LARGE_PATTERNS = ["2", "5", "2+", "5+"]
+
+# How long one run may take: far beyond what a run takes under strace even
+# on a loaded machine, so only a run that hangs reaches it.
+TIMEOUT = 60
+
+# The signals that neither the tool nor this script sends to a run. One of
+# them that ends a run came from outside it; the run is then tried again, at
+# most this many times.
+STOP_SIGNALS = {signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM}
+RERUNS = 2
 
 # Where the directory refuses the temporary file (EACCES on its openat), the
 # file is written over in place; these calls then fail in turn as well. The
@@ -153,12 +170,24 @@ def remove_directory(directory):
     that gets the same inode number never meets them."""
     private = "/var/tmp/quillbrookstamp-%d" % os.geteuid()
     for entry in os.listdir(directory):
-        st = os.lstat(os.path.join(directory, entry))
         try:
+            st = os.lstat(os.path.join(directory, entry))
             os.unlink(os.path.join(private, "journal-%d-%d" % (st.st_dev, st.st_ino)))
         except OSError:
             pass
-    shutil.rmtree(directory)
+    # A FUSE file system keeps a file that was removed or renamed over while
+    # open under a .fuse_hidden name until it handles the last close, which
+    # comes some time after the closing process has gone on or ended: such
+    # names come and go while the directory is being removed.
+    for attempt in range(100):
+        try:
+            shutil.rmtree(directory)
+            return
+        except OSError:
+            left = os.listdir(directory) if os.path.isdir(directory) else []
+            if attempt == 99 or any(not n.startswith(".fuse_hidden") for n in left):
+                raise
+            time.sleep(0.05)
 
 
 def snapshot(directory):
@@ -177,13 +206,47 @@ def snapshot(directory):
 def run_tool(tool, directory, args, strace_args=None, log=None):
     command = [tool] + args
     if strace_args is not None:
-        command = ["strace", "-f", "-qq", "-o", log] + strace_args + command
+        # -q, not -qq: the log says how each process ended ("+++ exited with
+        # N +++" or "+++ killed by SIG... +++").
+        command = ["strace", "-f", "-q", "-o", log] + strace_args + command
     try:
         done = subprocess.run(command, cwd=directory, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
         return "hung", b""
     return done.returncode, done.stdout + done.stderr
+
+
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return "signal %d" % number
+
+
+def killed_by(signo, trace):
+    """Says what ended a run that strace ended with signal `signo`, from its
+    log: (text, whether the signal came from outside the run). strace ends
+    with the signal that killed the tool; where the log has no such death,
+    strace itself was killed (it ignores the stop signals once the tool
+    runs, but not while it starts it)."""
+    name = signal_name(signo)
+    death = re.search(r"^\d+ +\+\+\+ killed by (SIG\w+)", trace, re.M)
+    if death is None:
+        return "strace itself was killed by %s" % name, signo in STOP_SIGNALS
+    name = death.group(1)
+    # The delivery of the signal, with its sender where a process sent it:
+    # "--- SIGHUP {si_signo=SIGHUP, si_code=SI_USER, si_pid=N, si_uid=0} ---".
+    deliveries = re.findall(r"^\d+ +--- %s \{si_signo=\w+, si_code=(\w+)(?:, si_pid=(\d+))?"
+                            % name, trace, re.M)
+    code, sender = deliveries[-1] if deliveries else ("", "")
+    run = set(re.findall(r"^(\d+) ", trace, re.M))
+    stop = name in {s.name for s in STOP_SIGNALS}
+    if stop and sender and sender not in run:
+        return "killed by %s from process %s, outside the run" % (name, sender), True
+    if stop and code == "SI_KERNEL":
+        return "killed by %s from the kernel (a hang-up)" % name, True
+    return "the tool was killed by %s%s" % (name, " (%s)" % code if code else ""), False
 
 
 def expected_states(tool, kind, scratch):
@@ -215,6 +278,8 @@ def temporary_open(tool, kind, scratch):
 
 def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_temp=None,
               must_report=True):
+    """Runs one case: (where, problems, None), or (where, problems, why) for
+    a run ended from outside, whose problems then cover its files alone."""
     directory = tempfile.mkdtemp(dir=scratch)
     lay_out(directory, kind)
     log = directory + ".strace"
@@ -242,6 +307,12 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
             problems.append("%s mode and attributes %r, were %r" % (name, mode, old[1]))
         if (old is None or content != old[0]) and (new is None or content != new[0]):
             problems.append("%s holds %d bytes, neither old nor new" % (name, len(content)))
+    if status == "hung":
+        return where, problems + ["timed out after %d s" % TIMEOUT], None
+    if status < 0:
+        why, outside = killed_by(-status, trace)
+        if outside:
+            return where, problems, why
     kept_old = any(name in before and files.get(name, (None,))[0] == before[name][0]
                    and before[name][0] != after[name][0] for name in after)
     console_hit = re.search(r"write\([12],.*\(INJECTED\)", trace) is not None
@@ -257,8 +328,6 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
     elif kept_old and not reported and not console_hit:
         problems.append("old content kept but nothing reported (status %d): %r" %
                         (status, output[-300:]))
-    if status == "hung":
-        return where, ["still running after 60 s"]
     said_failure = (ERRORS[error].encode() in output
                     or b"error reading version file" in output)
     if said_failure and status != 1:
@@ -270,9 +339,27 @@ def check_run(tool, kind, call, error, pattern, before, after, scratch, refuse_t
     if (target is not None and files.get(target, (None,))[0] == before[target][0]
             and files.get("version.yaml", (None,))[0] != before["version.yaml"][0]):
         problems.append("the target kept its old bytes but version.yaml was saved")
-    if status < 0 or status in (134, 135, 139):
-        problems.append("died with status %d" % status)
-    return where, problems
+    if status < 0:
+        problems.append(why)
+    elif status in (134, 135, 139):
+        problems.append("ended with status %d, as a shell reports a crash" % status)
+    return where, problems, None
+
+
+def check_case(tool, *job):
+    """Runs a case, again where a signal from outside ended the run: (where,
+    problems, what ended the runs that were tried again)."""
+    disturbed = []
+    while True:
+        where, problems, outside = check_run(tool, *job)
+        if outside is None:
+            return where, problems, disturbed
+        disturbed.append(outside)
+        if problems:
+            return where, problems + [outside], disturbed
+        if len(disturbed) > RERUNS:
+            return where, ["ended from outside in all %d tries: %s" %
+                           (len(disturbed), "; ".join(disturbed))], disturbed
 
 
 def main():
@@ -286,7 +373,9 @@ def main():
     if shutil.which("strace") is None:
         print("fault injection: strace not found, skipped")
         return 0 if os.environ.get("CI") != "true" else 1
-    scratch = tempfile.mkdtemp(prefix="qbs-faults-", dir=options.dir)
+    # Absolute: strace writes its log relative to the run's directory.
+    base = os.path.abspath(options.dir) if options.dir else None
+    scratch = tempfile.mkdtemp(prefix="qbs-faults-", dir=base)
     try:
         jobs = []
         for large in ([False] if options.quick else [False, True]):
@@ -304,14 +393,20 @@ def main():
                             jobs.append((kind, call, error, pattern, before, after, scratch,
                                          refuse, must_report))
         failures = 0
+        reruns = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-            futures = [pool.submit(check_run, tool, *job) for job in jobs]
+            futures = [pool.submit(check_case, tool, *job) for job in jobs]
             for future in futures:
-                where, problems = future.result()
+                where, problems, disturbed = future.result()
                 if problems:
                     failures += 1
                     print("FAIL %s: %s" % (where, "; ".join(problems)))
-        print("fault injection: %d passed, %d failed" % (len(jobs) - failures, failures))
+                elif disturbed:
+                    reruns += 1
+                    print("NOTE %s: %s; passed when run again" % (where, "; ".join(disturbed)))
+        print("fault injection: %d passed, %d failed%s" %
+              (len(jobs) - failures, failures,
+               " (%d run again after a signal from outside)" % reruns if reruns else ""))
         return 1 if failures else 0
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
