@@ -49,7 +49,6 @@ const char* skipDigits(const char* p, const char* e) {
   return p;
 }
 
-
 // The offending byte as the error texts show it: the character U+0000 to
 // U+00FF with the byte's number, in single quotes.
 std::string showByte(uint8_t b) {
@@ -464,11 +463,6 @@ void JsonReader::closeObject() {
 
 bool readJson(InputBytes input, Document* doc, std::string* err) {
   return JsonReader::run(std::move(input), doc, err);
-}
-
-bool readJson(std::string input, Document* doc, std::string* err) {
-  auto held = std::make_shared<std::string>(std::move(input));
-  return JsonReader::run(InputBytes{held->data(), held->size(), held}, doc, err);
 }
 
 }  // namespace json

@@ -26,7 +26,9 @@ class Output {
   // A buffer from the heap, of which only the pages written are ever
   // touched: a small output costs little, and a large one reuses it.
   explicit Output(support::ByteSink& sink)
-      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
+      : sink_(sink),
+        buffer_(new char[kBufferBytes]),
+        next_(buffer_.get()),
         end_(buffer_.get() + kBufferBytes) {}
 
   static constexpr size_t kBufferBytes = size_t{256} << 10;
@@ -411,14 +413,6 @@ bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err) {
   std::vector<Frame> stack;
   Encoder encoder(doc, &stack, &out, err);
   return encoder.start(doc.root()) && encoder.run() && out.flush();
-}
-
-bool writeJson(const Document& doc, std::string* out, std::string* err) {
-  out->clear();
-  support::StringSink sink(out);
-  bool ok = writeJson(doc, sink, err);
-  if (!ok) out->clear();
-  return ok;
 }
 
 }  // namespace json
