@@ -130,9 +130,13 @@ inline uint32_t hex4(const uint8_t* h) {
   return v;
 }
 
-// Decodes the \u escape at `p` (and the low surrogate escape after a high
-// one) to `*out`; returns the byte after what it decoded.
-inline const uint8_t* decodeUnicodeEscape(const uint8_t* p, const uint8_t* e, char** out) {
+// Decodes the escape at `p` (a \u escape with the low surrogate escape
+// after a high one) to `*out`; returns the byte after what it decoded.
+inline const uint8_t* decodeEscape(const uint8_t* p, const uint8_t* e, char** out) {
+  if (p[1] != 'u') {
+    *(*out)++ = kEscaped.of[p[1]];
+    return p + 2;
+  }
   uint32_t cp = hex4(p + 2);
   p += 6;
   if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -162,13 +166,7 @@ char* JsonReader::decodeEscapes(const uint8_t* p, const uint8_t* e, char* out) {
   p = scan::findCopyStop<false>(p, e, readable);
   out += p - run;  // up to the first escape every byte is in its place
   while (p < e) {
-    uint8_t c = p[1];
-    if (c != 'u') {
-      *out++ = kEscaped.of[c];
-      p += 2;
-    } else {
-      p = decodeUnicodeEscape(p, e, &out);
-    }
+    p = decodeEscape(p, e, &out);
     run = p;
     p = scan::findCopyStop<false>(p, e, readable);
     copyForward(out, run, static_cast<size_t>(p - run));
@@ -222,13 +220,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, cons
       }
       continue;
     }
-    // A backslash escape.
-    if (p[1] != 'u') {
-      *out++ = kEscaped.of[p[1]];
-      p += 2;
-    } else {
-      p = decodeUnicodeEscape(p, e, &out);
-    }
+    p = decodeEscape(p, e, &out);  // a backslash escape
   }
   return out;
 }
