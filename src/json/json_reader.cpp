@@ -367,29 +367,19 @@ JsonReader::Scanned JsonReader::scanStringTail(const uint8_t* s, bool high,
       ++s;
       const char* at = reinterpret_cast<const char*>(s);
       if (s == e) return syntaxError(at, "in string escape code", err), Scanned{};
-      switch (*s) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-          ++s;
-          break;
-        case 'u':
-          ++s;
-          for (int i = 0; i < 4; ++i, ++s) {
-            if (s == e || hexValue(static_cast<char>(*s)) < 0) {
-              syntaxError(reinterpret_cast<const char*>(s), "in \\u hexadecimal character escape",
-                          err);
-              return Scanned{};
-            }
+      if (kEscaped.of[*s] != 0) {
+        ++s;  // a one-letter escape
+      } else if (*s == 'u') {
+        ++s;
+        for (int i = 0; i < 4; ++i, ++s) {
+          if (s == e || hexValue(static_cast<char>(*s)) < 0) {
+            syntaxError(reinterpret_cast<const char*>(s), "in \\u hexadecimal character escape",
+                        err);
+            return Scanned{};
           }
-          break;
-        default:
-          return syntaxError(at, "in string escape code", err), Scanned{};
+        }
+      } else {
+        return syntaxError(at, "in string escape code", err), Scanned{};
       }
       s = scan::skipPlain(s, e, &high);
       continue;

@@ -106,23 +106,6 @@ uint64_t JsonReader::makeKey(const Value& text) {
 
 namespace {
 
-// What each one-letter escape stands for, by the letter after the backslash
-// ('u' and the letters that are no escape are never looked up).
-struct EscapedBytes {
-  char of[256];
-  constexpr EscapedBytes() : of() {
-    of[static_cast<int>('"')] = '"';
-    of[static_cast<int>('\\')] = '\\';
-    of[static_cast<int>('/')] = '/';
-    of[static_cast<int>('b')] = '\b';
-    of[static_cast<int>('f')] = '\f';
-    of[static_cast<int>('n')] = '\n';
-    of[static_cast<int>('r')] = '\r';
-    of[static_cast<int>('t')] = '\t';
-  }
-};
-constexpr EscapedBytes kEscaped;
-
 // The code point of the four hexadecimal digits at `h` (checked by the scan).
 inline uint32_t hex4(const uint8_t* h) {
   uint32_t v = 0;
