@@ -53,30 +53,14 @@ const char* skipDigits(const char* p, const char* e) {
 // U+00FF with the byte's number, in single quotes.
 std::string showByte(uint8_t b) {
   static const char kHex[] = "0123456789abcdef";
-  switch (b) {
-    case '\'':
-      return "'\\''";
-    case '\\':
-      return "'\\\\'";
-    case 0x07:
-      return "'\\a'";
-    case 0x08:
-      return "'\\b'";
-    case 0x0C:
-      return "'\\f'";
-    case 0x0A:
-      return "'\\n'";
-    case 0x0D:
-      return "'\\r'";
-    case 0x09:
-      return "'\\t'";
-    case 0x0B:
-      return "'\\v'";
-    default:
-      break;
-  }
   std::string s = "'";
-  if (b >= 0x20 && b < 0x7F) {
+  // The quote, the backslash and the controls 0x07 to 0x0D (bell, backspace,
+  // tab, line feed, vertical tab, form feed, carriage return) are shown as
+  // a backslash and a letter.
+  if (b == '\'' || b == '\\' || (b >= 0x07 && b <= 0x0D)) {
+    s += '\\';
+    s += b >= 0x07 && b <= 0x0D ? "abtnvfr"[b - 0x07] : static_cast<char>(b);
+  } else if (b >= 0x20 && b < 0x7F) {
     s += static_cast<char>(b);
   } else if (b <= 0xA0 || b == 0xAD) {
     // The other controls below 0x20 are shown as \x escapes; DEL, the C1
