@@ -114,11 +114,8 @@ class ChunkedArray {
     if (capacity * sizeof(T) > kLargePage / 4) capacity = kChunk;
     Chunk chunk = allocate(capacity);
     for (size_t i = 0; i < size_; ++i) chunk.get()[i] = chunks_[0].get()[i];
-    if (chunks_.empty()) {
-      chunks_.push_back(std::move(chunk));
-    } else {
-      chunks_[0] = std::move(chunk);
-    }
+    if (chunks_.empty()) chunks_.emplace_back();
+    chunks_[0] = std::move(chunk);
     firstCapacity_ = capacity;
   }
 
