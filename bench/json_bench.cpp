@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "json/json.h"
+#include "json/json_round_trip_testing.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "support/byte_sink.h"

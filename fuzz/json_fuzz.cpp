@@ -28,6 +28,7 @@
 
 #include "json/json.h"
 #include "json/json_number.h"
+#include "json/json_round_trip_testing.h"
 
 namespace {
 

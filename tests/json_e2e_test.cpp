@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "json/json_round_trip_testing.h"
 #include "json_large_documents.h"
 #include "tool_runner.h"
 
@@ -78,8 +79,8 @@ TEST(JsonWriters, LargeManifestGivesThePlainPathsBytes) {
   for (int i = 0; in.size() < (12u << 20); ++i) {
     in += i > 0 ? ",\n    " : "\n    ";
     in += "\"dep-" + std::to_string(i) + "\": {\"version\": \"^" + std::to_string(i % 97) +
-          ".0.0\", \"dev\": " + (i % 3 == 0 ? "true" : "false") + ", \"n\": " +
-          std::to_string(i * 7.25) + "}";
+          ".0.0\", \"dev\": " + (i % 3 == 0 ? "true" : "false") +
+          ", \"n\": " + std::to_string(i * 7.25) + "}";
   }
   in += "\n  }\n}\n";
   json::Document doc;

@@ -206,16 +206,12 @@ class Document {
 //    first number too large for a double (the literal as written).
 // A grammar error anywhere wins over a decoding error.
 bool readJson(InputBytes input, Document* doc, std::string* err);
-bool readJson(std::string input, Document* doc, std::string* err);
 
 // Encodes `doc` in compact canonical form, handing the bytes to `sink` in
 // order, a piece of at most a megabyte at a time. Fails when `sink` does
 // (with `*err` left empty) or for a number that is not finite, which the
 // reader never produces (with `*err` set).
 bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err);
-
-// The same into `*out` (replacing what it held), which is empty on failure.
-bool writeJson(const Document& doc, std::string* out, std::string* err);
 
 }  // namespace json
 

@@ -49,35 +49,18 @@ const char* skipDigits(const char* p, const char* e) {
   return p;
 }
 
-
 // The offending byte as the error texts show it: the character U+0000 to
 // U+00FF with the byte's number, in single quotes.
 std::string showByte(uint8_t b) {
   static const char kHex[] = "0123456789abcdef";
-  switch (b) {
-    case '\'':
-      return "'\\''";
-    case '\\':
-      return "'\\\\'";
-    case 0x07:
-      return "'\\a'";
-    case 0x08:
-      return "'\\b'";
-    case 0x0C:
-      return "'\\f'";
-    case 0x0A:
-      return "'\\n'";
-    case 0x0D:
-      return "'\\r'";
-    case 0x09:
-      return "'\\t'";
-    case 0x0B:
-      return "'\\v'";
-    default:
-      break;
-  }
   std::string s = "'";
-  if (b >= 0x20 && b < 0x7F) {
+  // The quote, the backslash and the controls 0x07 to 0x0D (bell, backspace,
+  // tab, line feed, vertical tab, form feed, carriage return) are shown as
+  // a backslash and a letter.
+  if (b == '\'' || b == '\\' || (b >= 0x07 && b <= 0x0D)) {
+    s += '\\';
+    s += b >= 0x07 && b <= 0x0D ? "abtnvfr"[b - 0x07] : static_cast<char>(b);
+  } else if (b >= 0x20 && b < 0x7F) {
     s += static_cast<char>(b);
   } else if (b <= 0xA0 || b == 0xAD) {
     // The other controls below 0x20 are shown as \x escapes; DEL, the C1
@@ -368,29 +351,19 @@ JsonReader::Scanned JsonReader::scanStringTail(const uint8_t* s, bool high,
       ++s;
       const char* at = reinterpret_cast<const char*>(s);
       if (s == e) return syntaxError(at, "in string escape code", err), Scanned{};
-      switch (*s) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-          ++s;
-          break;
-        case 'u':
-          ++s;
-          for (int i = 0; i < 4; ++i, ++s) {
-            if (s == e || hexValue(static_cast<char>(*s)) < 0) {
-              syntaxError(reinterpret_cast<const char*>(s), "in \\u hexadecimal character escape",
-                          err);
-              return Scanned{};
-            }
+      if (kEscaped.of[*s] != 0) {
+        ++s;  // a one-letter escape
+      } else if (*s == 'u') {
+        ++s;
+        for (int i = 0; i < 4; ++i, ++s) {
+          if (s == e || hexValue(static_cast<char>(*s)) < 0) {
+            syntaxError(reinterpret_cast<const char*>(s), "in \\u hexadecimal character escape",
+                        err);
+            return Scanned{};
           }
-          break;
-        default:
-          return syntaxError(at, "in string escape code", err), Scanned{};
+        }
+      } else {
+        return syntaxError(at, "in string escape code", err), Scanned{};
       }
       s = scan::skipPlain(s, e, &high);
       continue;
@@ -464,11 +437,6 @@ void JsonReader::closeObject() {
 
 bool readJson(InputBytes input, Document* doc, std::string* err) {
   return JsonReader::run(std::move(input), doc, err);
-}
-
-bool readJson(std::string input, Document* doc, std::string* err) {
-  auto held = std::make_shared<std::string>(std::move(input));
-  return JsonReader::run(InputBytes{held->data(), held->size(), held}, doc, err);
 }
 
 }  // namespace json

@@ -34,6 +34,23 @@ inline constexpr HexValues kHexValues;
 // \u escapes are checked and read without a branch per range).
 inline int hexValue(char c) { return kHexValues.of[static_cast<uint8_t>(c)]; }
 
+// What each one-letter escape stands for, by the letter after the backslash,
+// and 0 for 'u' and the bytes that begin no one-letter escape.
+struct EscapedBytes {
+  char of[256];
+  constexpr EscapedBytes() : of() {
+    of[static_cast<int>('"')] = '"';
+    of[static_cast<int>('\\')] = '\\';
+    of[static_cast<int>('/')] = '/';
+    of[static_cast<int>('b')] = '\b';
+    of[static_cast<int>('f')] = '\f';
+    of[static_cast<int>('n')] = '\n';
+    of[static_cast<int>('r')] = '\r';
+    of[static_cast<int>('t')] = '\t';
+  }
+};
+inline constexpr EscapedBytes kEscaped;
+
 class JsonReader {
  public:
   // Gives `input` to a fresh `*doc` and reads it.
@@ -43,7 +60,9 @@ class JsonReader {
   static constexpr size_t kMaxDepth = 10000;
 
   JsonReader(Document* doc, char* writable)
-      : doc_(doc), begin_(doc->input_.data()), end_(doc->input_.data() + doc->input_.size()),
+      : doc_(doc),
+        begin_(doc->input_.data()),
+        end_(doc->input_.data() + doc->input_.size()),
         writable_(writable) {}
 
   bool read(std::string* err);

@@ -106,23 +106,6 @@ uint64_t JsonReader::makeKey(const Value& text) {
 
 namespace {
 
-// What each one-letter escape stands for, by the letter after the backslash
-// ('u' and the letters that are no escape are never looked up).
-struct EscapedBytes {
-  char of[256];
-  constexpr EscapedBytes() : of() {
-    of[static_cast<int>('"')] = '"';
-    of[static_cast<int>('\\')] = '\\';
-    of[static_cast<int>('/')] = '/';
-    of[static_cast<int>('b')] = '\b';
-    of[static_cast<int>('f')] = '\f';
-    of[static_cast<int>('n')] = '\n';
-    of[static_cast<int>('r')] = '\r';
-    of[static_cast<int>('t')] = '\t';
-  }
-};
-constexpr EscapedBytes kEscaped;
-
 // The code point of the four hexadecimal digits at `h` (checked by the scan).
 inline uint32_t hex4(const uint8_t* h) {
   uint32_t v = 0;
@@ -130,9 +113,13 @@ inline uint32_t hex4(const uint8_t* h) {
   return v;
 }
 
-// Decodes the \u escape at `p` (and the low surrogate escape after a high
-// one) to `*out`; returns the byte after what it decoded.
-inline const uint8_t* decodeUnicodeEscape(const uint8_t* p, const uint8_t* e, char** out) {
+// Decodes the escape at `p` (a \u escape with the low surrogate escape
+// after a high one) to `*out`; returns the byte after what it decoded.
+inline const uint8_t* decodeEscape(const uint8_t* p, const uint8_t* e, char** out) {
+  if (p[1] != 'u') {
+    *(*out)++ = kEscaped.of[p[1]];
+    return p + 2;
+  }
   uint32_t cp = hex4(p + 2);
   p += 6;
   if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -162,13 +149,7 @@ char* JsonReader::decodeEscapes(const uint8_t* p, const uint8_t* e, char* out) {
   p = scan::findCopyStop<false>(p, e, readable);
   out += p - run;  // up to the first escape every byte is in its place
   while (p < e) {
-    uint8_t c = p[1];
-    if (c != 'u') {
-      *out++ = kEscaped.of[c];
-      p += 2;
-    } else {
-      p = decodeUnicodeEscape(p, e, &out);
-    }
+    p = decodeEscape(p, e, &out);
     run = p;
     p = scan::findCopyStop<false>(p, e, readable);
     copyForward(out, run, static_cast<size_t>(p - run));
@@ -222,13 +203,7 @@ char* JsonReader::decodeInto(const uint8_t* p, const uint8_t* e, char* out, cons
       }
       continue;
     }
-    // A backslash escape.
-    if (p[1] != 'u') {
-      *out++ = kEscaped.of[p[1]];
-      p += 2;
-    } else {
-      p = decodeUnicodeEscape(p, e, &out);
-    }
+    p = decodeEscape(p, e, &out);  // a backslash escape
   }
   return out;
 }

@@ -38,14 +38,11 @@ inline constexpr uint64_t kCountMask = uint64_t{0xF} << kCountShift;
 
 inline uint64_t remainingCount(const SortRecord& r) { return (r.rest & kCountMask) >> kCountShift; }
 
-// Whether `a` orders before `b`: by digit, then count, then index.
+// Whether `a` orders before `b`: by digit, then count, then index, compared
+// as one integer of 128 bits (which every 64-bit target of GCC has).
 inline bool recordLess(const SortRecord& a, const SortRecord& b) {
-#if defined(__SIZEOF_INT128__)
   __extension__ typedef unsigned __int128 U128;
   return ((U128{a.digit} << 64) | a.rest) < ((U128{b.digit} << 64) | b.rest);
-#else
-  return a.digit != b.digit ? a.digit < b.digit : a.rest < b.rest;
-#endif
 }
 
 // Sorts the `n` items at `r` by insertion, `less` telling their order: for

@@ -156,7 +156,6 @@ inline bool isValidUtf8(const uint8_t* s, const uint8_t* e, const uint8_t* reada
   return isValidUtf8Bytewise(s, e);
 }
 
-
 // Space, line feed, carriage return and tab: one comparison and one bit
 // test rather than four comparisons.
 inline bool isBlank(char c) {

@@ -26,7 +26,9 @@ class Output {
   // A buffer from the heap, of which only the pages written are ever
   // touched: a small output costs little, and a large one reuses it.
   explicit Output(support::ByteSink& sink)
-      : sink_(sink), buffer_(new char[kBufferBytes]), next_(buffer_.get()),
+      : sink_(sink),
+        buffer_(new char[kBufferBytes]),
+        next_(buffer_.get()),
         end_(buffer_.get() + kBufferBytes) {}
 
   static constexpr size_t kBufferBytes = size_t{256} << 10;
@@ -55,21 +57,16 @@ class Output {
   char* end_;
 };
 
-char* putEscapedByte(uint8_t c, char* o) {
+// Writes the ASCII byte `c`, which needs an escape: a backslash and a letter
+// for the quote, the backslash, line feed, carriage return and tab, else a
+// \u escape. Returns the end of what it wrote. Kept out of line: inlined
+// into the text loops, it cost 0.5% more instructions on a large document.
+[[gnu::noinline]] char* putEscapedByte(uint8_t c, char* o) {
   static const char kHex[] = "0123456789abcdef";
-  switch (c) {
-    case '"':
-      return std::memcpy(o, "\\\"", 2), o + 2;
-    case '\\':
-      return std::memcpy(o, "\\\\", 2), o + 2;
-    case '\n':
-      return std::memcpy(o, "\\n", 2), o + 2;
-    case '\r':
-      return std::memcpy(o, "\\r", 2), o + 2;
-    case '\t':
-      return std::memcpy(o, "\\t", 2), o + 2;
-    default:
-      break;
+  if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t') {
+    o[0] = '\\';
+    o[1] = c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : static_cast<char>(c);
+    return o + 2;
   }
   const char buf[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
   std::memcpy(o, buf, 6);
@@ -411,14 +408,6 @@ bool writeJson(const Document& doc, support::ByteSink& sink, std::string* err) {
   std::vector<Frame> stack;
   Encoder encoder(doc, &stack, &out, err);
   return encoder.start(doc.root()) && encoder.run() && out.flush();
-}
-
-bool writeJson(const Document& doc, std::string* out, std::string* err) {
-  out->clear();
-  support::StringSink sink(out);
-  bool ok = writeJson(doc, sink, err);
-  if (!ok) out->clear();
-  return ok;
 }
 
 }  // namespace json

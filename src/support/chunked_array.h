@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -74,20 +73,16 @@ class ChunkedArray {
 
  private:
   struct Free {
-    std::align_val_t alignment;
-    void operator()(T* p) const { ::operator delete(p, alignment); }
+    size_t bytes;
+    void operator()(T* p) const { freeLarge(p, bytes); }
   };
   using Chunk = std::unique_ptr<T, Free>;
 
   // Storage for `count` items, not initialised (T is trivially copyable).
   // A whole chunk is aligned to a large page and hinted to be backed by one.
   Chunk allocate(size_t count) {
-    if (count == kChunk) {
-      void* block = allocateLarge(kChunkBytes);
-      return Chunk(static_cast<T*>(block), Free{std::align_val_t{kLargePage}});
-    }
-    std::align_val_t alignment{alignof(std::max_align_t)};
-    return Chunk(static_cast<T*>(::operator new(count * sizeof(T), alignment)), Free{alignment});
+    size_t bytes = count * sizeof(T);
+    return Chunk(static_cast<T*>(allocateLarge(bytes)), Free{bytes});
   }
 
   // Appends item(0), ..., item(n - 1), copied straight to their place.
@@ -119,11 +114,8 @@ class ChunkedArray {
     if (capacity * sizeof(T) > kLargePage / 4) capacity = kChunk;
     Chunk chunk = allocate(capacity);
     for (size_t i = 0; i < size_; ++i) chunk.get()[i] = chunks_[0].get()[i];
-    if (chunks_.empty()) {
-      chunks_.push_back(std::move(chunk));
-    } else {
-      chunks_[0] = std::move(chunk);
-    }
+    if (chunks_.empty()) chunks_.emplace_back();
+    chunks_[0] = std::move(chunk);
     firstCapacity_ = capacity;
   }
 

@@ -55,7 +55,6 @@ class LargeStack {
   LargeStack() = default;
   // Holds `n` records, not initialised (to be written through data()).
   explicit LargeStack(size_t n) {
-    if (n == 0) return;
     begin_ = static_cast<T*>(allocateLarge(n * sizeof(T)));
     end_ = limit_ = begin_ + n;
   }
@@ -87,10 +86,8 @@ class LargeStack {
     size_t n = size();
     size_t room = n == 0 ? 1 : 2 * n;
     T* fresh = static_cast<T*>(allocateLarge(room * sizeof(T)));
-    if (begin_ != nullptr) {
-      if (n > 0) std::memcpy(static_cast<void*>(fresh), begin_, n * sizeof(T));
-      freeLarge(begin_, capacity() * sizeof(T));
-    }
+    if (n > 0) std::memcpy(static_cast<void*>(fresh), begin_, n * sizeof(T));
+    freeLarge(begin_, capacity() * sizeof(T));  // none yet: deletes nullptr, which does nothing
     begin_ = fresh;
     end_ = fresh + n;
     limit_ = fresh + room;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "json/json.h"
+#include "json/json_round_trip_testing.h"
 #include "json_large_documents.h"
 #include "tool_runner.h"
 
